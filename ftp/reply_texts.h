@@ -104,4 +104,9 @@ inline constexpr char kFileActionNotTaken[] = "Requested file action not taken."
 // Checksums
 inline constexpr char kFileOperationSuccessful[] = "File Operation Successful";
 
+// Texts the service module puts into its replies
+inline constexpr char kServiceReady[] = "          TESSOR FTP Server ready.";   // greeting, third of five lines
+inline constexpr char kWelcomeUser[] = "        Welcome to TESSOR FTP, ";       // + user name + "!"
+inline constexpr char kGoodbyeUser[] = "Goodbye, ";                              // + user name + "!"
+
 }  // namespace tessor::ftp::texts
