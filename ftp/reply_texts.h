@@ -47,6 +47,14 @@ inline constexpr char kMsdosDirStyle[] = "MSDOS-like directory output is %s";
 inline constexpr char kSystUnix[] = "UNIX Type: L8";
 inline constexpr char kSystWindows[] = "Windows_NT";
 inline constexpr char kTimeZoneFailed[] = "Failed attempting to retrieve time zone information.";
+inline constexpr char kZoneEast[] = "UTC+%d";        // SITE ZONE, offset 0 or more minutes
+inline constexpr char kZoneWest[] = "UTC%d";         // SITE ZONE, negative offset (the sign is the number's)
+inline constexpr char kMlstOpts[] = "MLST OPTS ";    // OPTS MLST, followed by the selected facts
+inline constexpr char kAttribReadOnly[] = " : +FILE_ATTRIBUTE_READONLY";
+inline constexpr char kAttribArchive[] = " : +FILE_ATTRIBUTE_ARCHIVE";
+inline constexpr char kAttribSystem[] = " : +FILE_ATTRIBUTE_SYSTEM";
+inline constexpr char kAttribHidden[] = " : +FILE_ATTRIBUTE_HIDDEN";
+inline constexpr char kAttribNormal[] = " : +FILE_ATTRIBUTE_NORMAL";
 
 // Data channel
 inline constexpr char kNotAllowedAfterEpsvAll[] = "%s not allowed after EPSV ALL";
