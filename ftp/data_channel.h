@@ -20,7 +20,9 @@ enum class TDataOperation { Retrieve, Store };
 class TDataChannel {
 public:
     TDataChannel(TFTPServerContext& session, bool passive);
-    ~TDataChannel();
+    ~TDataChannel();   // closes the listener and the data connection
+    TDataChannel(const TDataChannel&) = delete;
+    TDataChannel& operator=(const TDataChannel&) = delete;
 
     TFTPServerContext& ControlSession;
     bool Passive;
@@ -50,11 +52,25 @@ public:
 
 namespace tessor::ftp {
 
+// Length of one wait for the passive data connection; between waits the
+// session, the engine and the channel are looked at again.
+inline constexpr int kAcceptPollIntervalMs = 1000;
+// Longest wait for an outgoing (active) data connection to be accepted.
+inline constexpr int kActiveConnectTimeoutMs = 15000;
+// Listen queue of a passive listener.
+inline constexpr int kDataListenBacklog = 15;
+
 // Discards the session's channel, if any, and makes a new one (passive: a
 // listener with the engine's passive range, not yet bound).
 TDataChannel& PrepareDataChannel(TFTPServerContext& session, bool passive);
 // Stops the session's channel (unless already stopped) and releases it.
 void DiscardDataChannel(TFTPServerContext& session);
+
+// Binds and starts the passive listener of `channel` at IP: Port when Port is
+// set, else the highest free port of BoundPortMin..BoundPortMax, else any port.
+// Fires OnDataPortBeforeBind / OnDataPortAfterBind around the bind. Throws
+// TFTPError with the text the client is to see.
+void StartListener(TDataChannel& channel);
 
 enum class TConnectResult { Connected, Refused };
 // Brings the data connection up. On failure writes FailureReply to the control

@@ -62,6 +62,7 @@ inline constexpr char kPortDisabled[] = "PORT/EPRT Command disabled.";
 inline constexpr char kPortReservedRange[] = "PORT/EPRT Command disabled for reserved port range (1-1024).";
 inline constexpr char kPortSameIP[] = "Data port can only be used by the same IP address used by the control connection.";
 inline constexpr char kPortOutOfRange[] = "Port numbers must be 0 to 255 each.";
+inline constexpr char kNotAnInteger[] = "'%s' is not a valid integer value.";
 inline constexpr char kErrorInParameters[] = "Error in parameters to %s";
 inline constexpr char kProtocolNotSupported1[] = "Network protocol not supported, use (1)";
 inline constexpr char kProtocolNotSupported12[] = "Network protocol not supported, use (1,2)";
@@ -108,6 +109,7 @@ inline constexpr char kNoListDirectoryEvent[] = "No OnListDirectory event found!
 inline constexpr char kWorkingDirectory[] = "\"%s\" is working directory.";
 inline constexpr char kFileActionOk[] = "Requested file action okay, completed.";
 inline constexpr char kFileActionNotTaken[] = "Requested file action not taken.";
+inline constexpr char kPathTooLong[] = "Path too long.";
 
 // Checksums
 inline constexpr char kFileOperationSuccessful[] = "File Operation Successful";
