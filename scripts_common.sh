@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${TESSOR_BUILD_DIR:-$ROOT/build}"
 
-PACKAGES=(g++ cmake make libgtest-dev python3 curl lftp qt6-base-dev xvfb xauth xdotool procps)
+PACKAGES=(g++ cmake make libgtest-dev python3 curl lftp qt6-base-dev xvfb xauth xdotool procps libx11-dev libqt6svg6)
 
 ensure_packages() {
   local missing=()
