@@ -81,7 +81,7 @@ void RunCommand(const TCommandHandler& handler, TFTPServerContext& context,
 
 // The unknown-command reply for a line: 500 "'%s': command not understood."
 // with the first word upper-cased.
-TReplyFTP UnknownCommandReply(const std::string& line);
+TReplyFTP UnknownCommandReply(const std::string& line, int code = 500);
 
 // An error whose message is sent to the client under the entry's exception code.
 struct TFTPError : std::exception {

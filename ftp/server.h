@@ -2,6 +2,7 @@
 // the host before activation; Activate listens, Deactivate ends every session.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -88,15 +89,20 @@ private:
     struct Session;
     void BuildCommandTables();
     void AcceptLoop(Listener& listener);
+    void StartSession(TSocket socket);
+    static void* SessionThread(void* session);
     void RunSession(Session& session);
+    void EndSession(Session& session);
     void ReapFinished();
 
     std::atomic<bool> active_{false};
     bool tablesBuilt_ = false;
     int pasvMin_ = 0, pasvMax_ = 0;
     std::vector<std::unique_ptr<Listener>> listeners_;
-    mutable std::mutex sessionsLock_;       // guards sessions_ (the live list)
+    mutable std::mutex sessionsLock_;       // guards sessions_ (the live list) and finished_
+    std::condition_variable sessionsChanged_;   // signalled when a session leaves the list
     std::list<std::unique_ptr<Session>> sessions_;
+    std::vector<std::unique_ptr<Session>> finished_;   // ended sessions whose thread awaits its join
 };
 
 }  // namespace tessor::ftp

@@ -39,6 +39,9 @@ public:
 
     // Session reset of REIN: login part, then the transfer settings.
     void ReInitialize();
+    // Session-created step: takes the engine's security options, directory style
+    // and MLSD facts (runs once, before the session's thread starts).
+    void SessionCreated();
 
     // The user name is written by the session's thread (USER, REIN) and read by
     // the service's walk over the live list; both go through NameLock.
@@ -56,7 +59,7 @@ public:
     int32_t AlloSize = 0;
 
     // Transfer part
-    int32_t RestartPos = 0;
+    int64_t RestartPos = 0;       // 64-bit so that files past 2 GiB can be resumed
     std::unique_ptr<TDataChannel> DataChannel;
     TFTPDataType DataType = TFTPDataType::ftASCII;
     TFTPDataMode DataMode = TFTPDataMode::dmStream;
