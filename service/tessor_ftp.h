@@ -37,10 +37,14 @@ public:
     void SetRootFolder(std::string folder) { rootFolder_ = std::move(folder); }
     // The account lists in force (never null after the first load).
     std::shared_ptr<const TAccountSnapshot> Accounts() const;
+    // Makes `accounts` the set in force, all three lists at once.
+    void PublishAccounts(TAccountSnapshot accounts);
 
     // Passive-address settings read at start.
     std::optional<TLineList> InternalPrefixes;
     std::string PasvReplyAddress;
+    // The listening port: "port" of bounds.ini, 21 without it; read at start.
+    int ListenPort = 21;
 
 private:
     void AssignHooks();
