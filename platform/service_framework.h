@@ -14,6 +14,9 @@ public:
     virtual ~TService() = default;
 
     // All callbacks run one at a time on the framework's service thread.
+    // An exception escaping ServiceStart is reported on standard error and the
+    // service does not start; one escaping DoCustomControl fails that request
+    // only (its text is the reply) and the service goes on.
     virtual void ServiceStart(bool& Started) = 0;
     virtual void ServiceStop(bool& Stopped) = 0;
     virtual void ServiceShutdown() {}

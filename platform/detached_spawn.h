@@ -1,0 +1,16 @@
+// Starting a program detached from its caller, as a service manager starts a
+// service process: own session, standard streams on /dev/null, the caller's
+// environment kept, reparented to init so nobody has to reap it.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace tessor::platform {
+
+// Runs program (absolute path, no arguments) and returns the pid of the
+// started process once it has been executed. Throws std::runtime_error with
+// the reason when it could not be started.
+pid_t SpawnDetached(const std::string& program);
+
+}  // namespace tessor::platform
