@@ -13,19 +13,21 @@ namespace tessor::ftp {
 enum class TDirItemType { ditDirectory, ditFile, ditSymbolicLink, ditSymbolicLinkDir };
 enum class TListLineStyle { llsUnix, llsMSDOS, llsEPLF };
 
+// Every field has an initializer so that entries can be written with
+// designated initializers naming only the fields that matter.
 struct TFTPListOutputItem {
-    std::string EntryName;
+    std::string EntryName{};
     int64_t EntrySize = 0;
     TDateTime MTimeLocal = 0;
     TDateTime MTimeUtc = 0;
     TDirItemType EntryKind = TDirItemType::ditFile;
     int32_t Links = 0;
-    std::string Owner, Group, LinkTarget;
+    std::string Owner{}, Group{}, LinkTarget{};
     int32_t Blocks = 0;
     int32_t InodeNumber = 0;
     TDateTime CTimeLocal = 0, CTimeUtc = 0;
-    std::string UniqueFact, PermFact;
-    std::string OwnerMode, GroupMode, OtherMode;
+    std::string UniqueFact{}, PermFact{};
+    std::string OwnerMode{}, GroupMode{}, OtherMode{};
     uint32_t WinAttrBits = 0;
 };
 
