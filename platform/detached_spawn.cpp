@@ -43,18 +43,21 @@ void WriteQuietly(int fd, const void* data, size_t size) {
 }
 
 // In the started process, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void BecomeProgram(const char* program, char* const argv[], int execFailFd) {
+[[noreturn]] void BecomeProgram(const char* program, char* const argv[], const char* logPath, int execFailFd) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) ::signal(sig, SIG_DFL);
     const int devNull = ::open("/dev/null", O_RDWR);
-    if (devNull >= 0) {
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-        if (devNull > STDERR_FILENO) ::close(devNull);
+    int log = ::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+    if (log < 0) log = devNull;
+    if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+    if (log >= 0) {
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
     }
+    if (log > STDERR_FILENO && log != devNull) ::close(log);
+    if (devNull > STDERR_FILENO) ::close(devNull);
     if (::chdir("/") != 0) {
         // Not fatal: the service finds its files from its own path.
     }
@@ -66,7 +69,7 @@ void WriteQuietly(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-pid_t SpawnDetached(const std::string& program) {
+pid_t SpawnDetached(const std::string& program, const std::string& logPath) {
     TPipe pidPipe = MakePipe();    // the intermediate child reports the final pid
     TPipe execPipe = MakePipe();   // closes unread on a successful exec, carries errno otherwise
     std::string programCopy = program;
@@ -77,7 +80,7 @@ pid_t SpawnDetached(const std::string& program) {
     if (child == 0) {
         ::setsid();
         const pid_t grandchild = ::fork();
-        if (grandchild == 0) BecomeProgram(programCopy.c_str(), argv, execPipe.Write.Get());
+        if (grandchild == 0) BecomeProgram(programCopy.c_str(), argv, logPath.c_str(), execPipe.Write.Get());
         WriteQuietly(pidPipe.Write.Get(), &grandchild, sizeof grandchild);
         ::_exit(grandchild < 0 ? 1 : 0);
     }

@@ -3,6 +3,8 @@
 //   <name>.sock      the control endpoint of the running service process
 //   <name>.lock      held (flock) by the running service process for its life
 //   <name>.starting  pid of a process spawned by Start() that has not locked yet
+//   <name>.log       standard output and error of processes spawned by Start():
+//                    the service's own reports (a failed start, for example)
 #pragma once
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@ public:
     std::string SocketPath(const std::string& name) const { return dir_ + "/" + name + ".sock"; }
     std::string LockPath(const std::string& name) const { return dir_ + "/" + name + ".lock"; }
     std::string MarkerPath(const std::string& name) const { return dir_ + "/" + name + ".starting"; }
+    std::string LogPath(const std::string& name) const { return dir_ + "/" + name + ".log"; }
 
     // nullopt when not registered (or the record is unreadable or damaged).
     std::optional<TServiceRecord> LoadRecord(const std::string& name) const;

@@ -48,7 +48,8 @@ public:
         if (state != TServiceState::Stopped)
             return Fail(std::string("the service is not stopped (") + ServiceStateName(state) + ")");
         try {
-            WriteStartMarker(database_.MarkerPath(record_.Name), SpawnDetached(record_.ProgramPath));
+            const pid_t pid = SpawnDetached(record_.ProgramPath, database_.LogPath(record_.Name));
+            WriteStartMarker(database_.MarkerPath(record_.Name), pid);
         } catch (const std::exception& e) {
             return Fail(e.what());
         }

@@ -315,7 +315,7 @@ TEST_F(ServiceProcess, StartSpawnsTheRegisteredProgramDetached) {
     const std::string seen = temp / "seen";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\necho \"$TESSORFTP_SCM_DIR $PPID\" > '" << seen << "'\nexec sleep 30\n";
+        out << "#!/bin/sh\necho to the log >&2\necho \"$TESSORFTP_SCM_DIR $PPID\" > '" << seen << "'\nexec sleep 30\n";
     }
     ::chmod(script.c_str(), 0755);
     auto manager = TServiceManager::Open();
@@ -333,6 +333,7 @@ TEST_F(ServiceProcess, StartSpawnsTheRegisteredProgramDetached) {
     const std::string line = test::ReadFile(seen);
     EXPECT_TRUE(line.starts_with(database.Directory() + " ")) << line;
     EXPECT_NE(line, database.Directory() + " " + std::to_string(::getpid()) + "\n");   // not our child
+    EXPECT_EQ(test::ReadFile(database.LogPath("Spawned")), "to the log\n");
 
     std::ifstream marker(database.MarkerPath("Spawned"));
     pid_t pid = 0;
