@@ -40,13 +40,18 @@ struct TDescriptor {
     }
 };
 
-// The existing target for reading, or -1 when there is no regular file.
-int OpenTarget(const std::string& target, int64_t& size) {
+// The existing target for reading, or -1 with the reason in error (ENOENT
+// when there is nothing, EISDIR for a folder or anything but a regular file).
+int OpenTarget(const std::string& target, int64_t& size, int& error) {
     int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        error = EISDIR;
         return -1;
     }
     size = st.st_size;
@@ -136,7 +141,10 @@ TStoreStream::TStoreStream(TTempFile temp, std::string targetName, bool append,
     firstPositioning_ = false;   // an append always starts at the end
     try {
         int64_t size = 0;
-        TDescriptor target{OpenTarget(targetName_, size)};
+        int error = 0;
+        TDescriptor target{OpenTarget(targetName_, size, error)};
+        if (target.Fd < 0 && error != ENOENT)   // appending onto a missing file starts it
+            throw TFileError(FileErrorText("open", targetName_, error), error);
         if (target.Fd >= 0) CopyFilePrefix(target.Fd, NativeHandle(), size);
         TFileStream::Seek(size);
     } catch (...) {
@@ -158,7 +166,8 @@ void TStoreStream::Seek(int64_t position) {
     if (firstPositioning_ && position > 0) {
         firstPositioning_ = false;
         int64_t size = 0;
-        TDescriptor target{OpenTarget(targetName_, size)};
+        int error = 0;
+        TDescriptor target{OpenTarget(targetName_, size, error)};
         if (target.Fd < 0 || size < position) throw ftp::TFTPError(ftp::texts::kRestartBeyondTarget);
         CopyFilePrefix(target.Fd, NativeHandle(), position);
     }
