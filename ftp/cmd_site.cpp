@@ -33,6 +33,7 @@ std::optional<int> ModeNumber(const std::string& text) {
 
 // The server's offset from UTC in minutes, east positive, asked each time.
 int UtcOffsetMinutes() {
+    tzset();   // pick up a time-zone change made while the service runs
     std::time_t now = std::time(nullptr);
     std::tm local{};
     if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local))
