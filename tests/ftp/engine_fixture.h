@@ -36,7 +36,7 @@ struct TestReply {
 // A small blocking FTP control-connection client with bounded waits.
 class TestClient {
 public:
-    TestClient(const std::string& ip, int port);
+    TestClient(const std::string& ip, int port);     // IPv4 or IPv6 text
     TestClient(TestClient&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_)) { other.fd_ = -1; }
     TestClient& operator=(TestClient&&) = delete;
     ~TestClient();
