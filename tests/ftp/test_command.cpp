@@ -2,7 +2,9 @@
 // and dispatch through the engine's real table.
 #include <sys/socket.h>
 
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "engine_fixture.h"
 #include "ftp/reply_texts.h"
@@ -261,6 +263,68 @@ TEST_F(Dispatch, LineInPiecesIsOneCommand) {
     EXPECT_TRUE(c.Quiet(100));
     c.Send("\n");
     EXPECT_EQ(c.ReadReply().Code, 200);
+}
+
+}  // namespace
+}  // namespace tessor::ftp
+
+namespace tessor::ftp {
+namespace {
+
+// The connection's reading with a time-out (used while a transfer runs) and
+// its closing from another thread.
+TEST_F(CommandRun, ReadWithTimeoutKeepsAPartialLine) {
+    TConnection& conn = session_->Connection();
+    peer_.SendAll("NO", 2);
+    TCommandLine line = conn.ReadLine(50);
+    EXPECT_EQ(line.Line, "");
+    peer_.SendAll("OP\r\nPW", 6);
+    EXPECT_EQ(conn.ReadLine(50).Line, "NOOP");
+    EXPECT_EQ(conn.ReadLine(0).Line, "");
+    peer_.SendAll("D\r\n", 3);
+    EXPECT_EQ(conn.ReadLine(-1).Line, "PWD");
+    // A Telnet question is answered at once, even before its line is complete.
+    peer_.SendAll("\xFF\xFD\x18", 3);
+    EXPECT_EQ(conn.ReadLine(50).Line, "");
+    EXPECT_EQ(Written(), "\xFF\xFC\x18");
+}
+
+TEST_F(CommandRun, TooLongLineIsFlagged) {
+    std::string big(TTelnetLineReader::kMaxLineLength + 10, 'x');
+    big += "\r\nNOOP\r\n";
+    std::thread writer([&] { peer_.SendAll(big.data(), big.size()); });
+    TCommandLine first = session_->Connection().ReadLine(-1);
+    TCommandLine second = session_->Connection().ReadLine(-1);
+    writer.join();
+    EXPECT_TRUE(first.TooLong);
+    EXPECT_FALSE(second.TooLong);
+    EXPECT_EQ(second.Line, "NOOP");
+}
+
+TEST_F(CommandRun, PeerCloseEndsReading) {
+    peer_.SendAll("NOO", 3);
+    peer_.Close();
+    EXPECT_THROW(session_->Connection().ReadLine(-1), TConnectionClosed);
+    EXPECT_FALSE(session_->Connection().Connected());
+}
+
+TEST_F(CommandRun, CloseFromAnotherThreadWakesABlockedRead) {
+    std::promise<bool> ended;
+    std::thread reader([&] {
+        try {
+            session_->Connection().ReadLine(-1);
+            ended.set_value(false);
+        } catch (const TConnectionClosed&) {
+            ended.set_value(true);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    session_->Connection().Close();
+    auto result = ended.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(result.get());
+    reader.join();
+    EXPECT_THROW(session_->Connection().Write("x"), TConnectionClosed);
 }
 
 }  // namespace
