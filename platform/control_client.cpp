@@ -1,5 +1,8 @@
 #include "platform/control_client.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/unix_socket.h"
 
 namespace tessor::platform {
@@ -12,14 +15,21 @@ TRequestResult SendControlRequest(const std::string& socketPath, const TControlR
         result.Outcome = TRequestOutcome::NoEndpoint;
         return result;
     }
-    if (!fd.Valid()) return result;
+    if (!fd.Valid()) {
+        result.Problem = std::string("cannot reach the service process: ") + std::strerror(errno);
+        return result;
+    }
     // A refusal may come before the request has gone out (the service answers
     // a caller it does not accept at once), so read even when sending failed.
     SendWithin(fd.Get(), FormatControlRequest(request), timeoutMs);
+    result.Problem = "the service process does not answer";
     const auto line = ReceiveLineWithin(fd.Get(), timeoutMs);
     if (!line) return result;
     const auto reply = ParseControlReply(*line);
-    if (!reply) return result;
+    if (!reply) {
+        result.Problem = "the service process gave an answer that makes no sense";
+        return result;
+    }
     result.Outcome = TRequestOutcome::Replied;
     result.Reply = *reply;
     return result;

@@ -15,6 +15,7 @@ enum class TRequestOutcome {
 struct TRequestResult {
     TRequestOutcome Outcome = TRequestOutcome::NoAnswer;
     TControlReply Reply;
+    std::string Problem;   // NoAnswer: what went wrong, in words
 };
 
 TRequestResult SendControlRequest(const std::string& socketPath, const TControlRequest& request, int timeoutMs);

@@ -29,7 +29,7 @@ public:
             state = result.Reply.State;
             return true;
         }
-        if (result.Outcome == TRequestOutcome::NoAnswer) return Fail("the service process does not answer");
+        if (result.Outcome == TRequestOutcome::NoAnswer) return Fail(result.Problem);
         // No endpoint: a process holding the lock is on its way up (or just
         // leaving); a live process spawned by Start() has not locked yet.
         const std::string marker = database_.MarkerPath(record_.Name);
@@ -75,7 +75,7 @@ private:
     bool Expect(const TRequestResult& result) {
         switch (result.Outcome) {
             case TRequestOutcome::NoEndpoint: return Fail("the service is not running");
-            case TRequestOutcome::NoAnswer: return Fail("the service process does not answer");
+            case TRequestOutcome::NoAnswer: return Fail(result.Problem);
             case TRequestOutcome::Replied: break;
         }
         return result.Reply.Ok ? true : Fail(result.Reply.Error);

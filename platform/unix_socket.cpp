@@ -87,7 +87,10 @@ std::optional<uid_t> PeerUid(int fd) {
 TUniqueFd ConnectUnixSocket(const std::string& path, TConnectStatus& status) {
     status = TConnectStatus::Failed;
     sockaddr_un address;
-    if (!MakeAddress(path, address)) return {};
+    if (!MakeAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return {};
+    }
     TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.Valid()) return {};
     int rc;
@@ -101,7 +104,10 @@ TUniqueFd ConnectUnixSocket(const std::string& path, TConnectStatus& status) {
     // ENOENT: no socket file; ECONNREFUSED: a file nobody listens on (the
     // process ended without removing it). Anything else (a full backlog,
     // no permission) is a failure to reach a process that may be there.
-    if (errno == ENOENT || errno == ECONNREFUSED) status = TConnectStatus::NoEndpoint;
+    const int error = errno;
+    if (error == ENOENT || error == ECONNREFUSED) status = TConnectStatus::NoEndpoint;
+    fd.Reset();
+    errno = error;
     return {};
 }
 

@@ -25,7 +25,8 @@ std::optional<uid_t> PeerUid(int fd);
 
 enum class TConnectStatus { Connected, NoEndpoint, Failed };
 // Connects without blocking; NoEndpoint when nothing listens at path
-// (no file, or a stale one). The fd is valid only when Connected.
+// (no file, or a stale one). The fd is valid only when Connected; on
+// Failed, errno tells why.
 TUniqueFd ConnectUnixSocket(const std::string& path, TConnectStatus& status);
 
 // Sends all of data within timeoutMs; never raises SIGPIPE.
