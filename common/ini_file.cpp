@@ -1,7 +1,7 @@
 #include "common/ini_file.h"
 
 #include <charconv>
-#include <fstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/line_list.h"
@@ -27,14 +27,11 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 TIniFile TIniFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return TIniFile();
-    std::string text;
-    char chunk[8192];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
+    try {
+        return Parse(ReadFileBytes(path));
+    } catch (const std::runtime_error&) {
+        return TIniFile();   // a missing or unreadable file has no keys
     }
-    return Parse(text);
 }
 
 TIniFile TIniFile::Parse(const std::string& text) {

@@ -35,7 +35,7 @@ std::string JoinLines(const TLineList& lines) {
     return text;
 }
 
-TLineList LoadLineList(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -48,8 +48,10 @@ TLineList LoadLineList(const std::string& path) {
         content.append(chunk, static_cast<size_t>(in.gcount()));
     }
     if (in.bad()) throw std::runtime_error("Cannot read file \"" + path + "\"");
-    return SplitLines(content);
+    return content;
 }
+
+TLineList LoadLineList(const std::string& path) { return SplitLines(ReadFileBytes(path)); }
 
 void SaveLineList(const std::string& path, const TLineList& lines) {
     errno = 0;

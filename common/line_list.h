@@ -12,6 +12,10 @@ using TLineList = std::vector<std::string>;
 TLineList SplitLines(std::string_view text);
 std::string JoinLines(const TLineList& lines);          // every line + CR LF
 
+// The whole file as bytes; throws std::runtime_error with a readable message
+// when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 // Throws std::runtime_error with a readable message when the file cannot be read.
 TLineList LoadLineList(const std::string& path);
 // Writes the whole file (replacing it); throws std::runtime_error on failure.

@@ -35,7 +35,9 @@ constexpr const char* kBannerPicture[] = {
 
 // " handle:" H, for the log lines of one session.
 std::string HandleText(const ftp::TFTPServerContext& session) {
-    return msg::kHandle + std::to_string(session.Connection().Handle());
+    std::string text = msg::kHandle;
+    text += std::to_string(session.Connection().Handle());
+    return text;
 }
 
 }  // namespace
@@ -77,11 +79,12 @@ void FTPSUserLogin(const TTessorFTP& module, ftp::TFTPServerContext& ASender, co
     if (const auto folder = FindAccountFolder(*accounts, AUsername, APassword)) {
         AAuthenticated = true;
         ASender.HomeDir = *folder;
-        ASender.CurrentDir = "/";
+        // Moved in from a string: assigning the literal trips a false -Wrestrict of GCC 12.
+        ASender.CurrentDir = std::string("/");
     }
-    const std::string who = ASender.UserNameSnapshot() + HandleText(ASender) + msg::kIP +
-                            ASender.Connection().PeerIP();
-    WriteLog((AAuthenticated ? msg::kLoggedIn : msg::kLoginRefused) + who);
+    std::string line = AAuthenticated ? msg::kLoggedIn : msg::kLoginRefused;
+    line += ASender.UserNameSnapshot() + HandleText(ASender) + msg::kIP + ASender.Connection().PeerIP();
+    WriteLog(line);
 }
 
 void FTPSLoginSuccessBanner(ftp::TFTPServerContext& ASender, ftp::TReplyFTP& AGreeting) {
