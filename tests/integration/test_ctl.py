@@ -3,6 +3,8 @@ registration switches, start/stop/status, control codes, account editing,
 and what the control endpoint does with callers it must refuse."""
 import ftplib
 import os
+import pty
+import select
 import shutil
 import signal
 import socket
@@ -318,6 +320,47 @@ class UserTest(CtlCase):
             with self.subTest(args=args):
                 self.ctl_fails(*args, input=data)
         self.assertEqual([self.file_lines(n) for n in ("users.ini", "folders.ini", "pas.ini")], before)
+
+    def run_on_terminal(self, args, answers):
+        """Runs tessorftpctl on a pseudo-terminal, answering each prompt in turn;
+        returns (exit code, everything the terminal showed)."""
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(os.path.join(self.tree.bin, "tessorftpctl"), ["tessorftpctl", *args], self.tree.env())
+        shown = b""
+        pending = list(answers)
+        deadline = time.time() + 15
+        try:
+            while time.time() < deadline:
+                ready, _, _ = select.select([fd], [], [], 0.2)
+                if ready:
+                    try:
+                        chunk = os.read(fd, 1024)
+                    except OSError:
+                        break   # the program has ended
+                    if not chunk:
+                        break
+                    shown += chunk
+                if pending and shown.endswith(b": "):
+                    os.write(fd, pending.pop(0))
+                    shown += b"<sent>"
+            _, status = os.waitpid(pid, 0)
+        finally:
+            os.close(fd)
+        return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
+
+    def test_password_on_a_terminal_is_asked_twice_without_echo(self):
+        code, shown = self.run_on_terminal(["user", "add", "tina"], [b"t0p-secret\n", b"t0p-secret\n"])
+        self.assertEqual(code, 0, shown)
+        self.assertIn("New password: ", shown)
+        self.assertIn("Repeat the password: ", shown)
+        self.assertNotIn("t0p-secret", shown)
+        self.assertEqual(self.file_lines("pas.ini")[2], password_digest(b"t0p-secret"))
+
+        code, shown = self.run_on_terminal(["user", "passwd", "tina"], [b"one\n", b"two\n"])
+        self.assertNotEqual(code, 0)
+        self.assertIn("do not match", shown)
+        self.assertEqual(self.file_lines("pas.ini")[2], password_digest(b"t0p-secret"))
 
     def test_inconsistent_files_are_not_edited(self):
         with open(os.path.join(self.tree.etc, "pas.ini"), "wb") as f:
