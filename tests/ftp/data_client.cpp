@@ -83,6 +83,20 @@ std::string TestDataSocket::ReadAll(int timeoutMs) {
     }
 }
 
+int64_t TestDataSocket::Drain(int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int64_t total = 0;
+    std::string chunk(1 << 20, '\0');
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, LeftMs(deadline)) <= 0) throw std::runtime_error("data connection not closed in time");
+        ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), 0);
+        if (n < 0) throw std::runtime_error("data receive failed");
+        if (n == 0) return total;
+        total += n;
+    }
+}
+
 std::string TestDataSocket::Read(size_t count, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string out;

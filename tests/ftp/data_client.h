@@ -3,6 +3,7 @@
 // reading until the engine closes, sending, closing or resetting. Every wait
 // is bounded.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ public:
     void Send(std::string_view data);
     // Everything until the engine closes; throws when it does not within timeoutMs.
     std::string ReadAll(int timeoutMs = 10000);
+    // Reads and counts everything until the engine closes (nothing is kept).
+    int64_t Drain(int timeoutMs = 30000);
     // Exactly count bytes; throws when they do not come within timeoutMs.
     std::string Read(size_t count, int timeoutMs = 10000);
     void Close();
