@@ -23,6 +23,8 @@ struct LoginCase {
     std::optional<std::string> folder;
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
 class FindAccountFolderTest : public ::testing::TestWithParam<LoginCase> {};
 
 TEST_P(FindAccountFolderTest, WalksEveryAccount) {
