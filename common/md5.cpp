@@ -1,7 +1,6 @@
 #include "common/md5.h"
 
-#include <algorithm>
-#include <cstring>
+#include "common/block_buffer.h"
 
 namespace tessor {
 namespace {
@@ -63,19 +62,8 @@ void TMD5::Block(const uint8_t* block) {
 }
 
 void TMD5::Update(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
     length_ += size;
-    while (size > 0) {
-        const size_t take = std::min(size, sizeof buffer_ - used_);
-        std::memcpy(buffer_ + used_, bytes, take);
-        used_ += take;
-        bytes += take;
-        size -= take;
-        if (used_ == sizeof buffer_) {
-            Block(buffer_);
-            used_ = 0;
-        }
-    }
+    FeedBlocks(buffer_, used_, static_cast<const uint8_t*>(data), size, [this](const uint8_t* block) { Block(block); });
 }
 
 std::array<uint8_t, 16> TMD5::Final() {

@@ -1,9 +1,7 @@
 #include "common/sha1.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "common/md5.h"
+#include "common/block_buffer.h"
+#include "common/md5.h"   // HexUpper
 
 namespace tessor {
 namespace {
@@ -53,19 +51,8 @@ void TSHA1::Block(const uint8_t* block) {
 }
 
 void TSHA1::Update(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
     length_ += size;
-    while (size > 0) {
-        const size_t take = std::min(size, sizeof buffer_ - used_);
-        std::memcpy(buffer_ + used_, bytes, take);
-        used_ += take;
-        bytes += take;
-        size -= take;
-        if (used_ == sizeof buffer_) {
-            Block(buffer_);
-            used_ = 0;
-        }
-    }
+    FeedBlocks(buffer_, used_, static_cast<const uint8_t*>(data), size, [this](const uint8_t* block) { Block(block); });
 }
 
 std::array<uint8_t, 20> TSHA1::Final() {
