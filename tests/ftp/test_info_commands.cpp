@@ -423,6 +423,22 @@ TEST_F(InfoTest, StatShowsWhatTheHookReports) {
               (Lines{"211-Connected to host", "      Logged in as bob", "211 End of Status"}));
 }
 
+TEST_F(InfoTest, StatWithPathListsUnlessAChannelIsPrepared) {
+    std::vector<std::string> listed;
+    Server.Events.OnListDirectory = [&listed](Ctx&, Str path, TFTPListOutput&, Str, Str) { listed.push_back(path); };
+    Start();
+    TestClient c = LoggedIn();
+    TestReply listing = c.Command("STAT /docs");
+    ASSERT_FALSE(listing.Lines.empty());
+    EXPECT_EQ(listing.Lines.front().substr(0, 4), "213-");
+    EXPECT_EQ(listing.Last(), "213 End of Status");
+    EXPECT_EQ(listed, (Lines{"/docs/"}));
+    // With a data channel prepared the same line gets the status form.
+    ASSERT_EQ(c.Command("PASV").Code, 227);
+    EXPECT_EQ(c.Command("STAT /docs").Lines, Lines{"211 End of Status"});
+    EXPECT_EQ(listed.size(), 1u);
+}
+
 TEST_F(InfoTest, ClntIsNotedAndPassedOn) {
     std::string seen;
     Server.Events.OnClientID = [&seen](Ctx&, Str id) { seen = id; };
