@@ -24,6 +24,7 @@ TfTessorFTPUserList::TfTessorFTPUserList(QWidget* mainWindow, THintTracker& hint
     : QDialog(mainWindow), control_(control), exeDir_(std::move(exeDir)), timing_(timing) {
     setObjectName(QStringLiteral("fTessorFTPUserList"));
     MakeFixedDialog(this);
+    ApplyFormFont(this);
     setWindowTitle(U8(txt::kConnectionsCaption));
     FixClientSize(this, 484, 212);
 

@@ -13,6 +13,7 @@ TfTessorFTPServiceExitModal::TfTessorFTPServiceExitModal(QWidget* mainWindow, TH
     : QDialog(mainWindow) {
     setObjectName(QStringLiteral("fTessorFTPServiceExitModal"));
     MakeFixedDialog(this);
+    ApplyFormFont(this);
     setWindowTitle(U8(txt::kExitCaption));
     FixClientSize(this, 330, 146);
 

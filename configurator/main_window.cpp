@@ -77,6 +77,7 @@ TForm1::TForm1(TServiceControl& control, TShell& shell, QString exeDir, const TE
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(U8(txt::kMainCaption));
+    ApplyFormFont(this);
     setWindowIcon(TImageList::AppIcon());
 
     auto* client = new QWidget(this);
@@ -154,7 +155,12 @@ void TForm1::BuildParamsGroup() {
     lbUsers = MakeList(GroupBox2, "lbUsers");
     lbUsers->setGeometry(8, 64, 625, 233);
     lbUsers->setContextMenuPolicy(Qt::CustomContextMenu);
-    MakeLabel(GroupBox2, "Label2", txt::kFolderLabel, 8, 304);
+    QLabel* label2 = MakeLabel(GroupBox2, "Label2", txt::kFolderLabel, 8, 304);
+    // Its caption has to fit in the 84 pixels before edFolder.
+    QFont narrow = label2->font();
+    narrow.setStretch(QFont::SemiCondensed);
+    label2->setFont(narrow);
+    label2->adjustSize();
     edFolder = new QLineEdit(GroupBox2);
     edFolder->setObjectName(QStringLiteral("edFolder"));
     edFolder->setGeometry(92, 300, 541, 19);

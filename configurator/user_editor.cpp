@@ -36,6 +36,7 @@ TfTessorFTPCustomizeUser::TfTessorFTPCustomizeUser(QWidget* mainWindow, THintTra
     : QDialog(mainWindow), exeDir_(std::move(exeDir)) {
     setObjectName(QStringLiteral("fTessorFTPCustomizeUser"));
     MakeFixedDialog(this);
+    ApplyFormFont(this);
     setWindowTitle(U8(txt::kEditorCaption));
     FixClientSize(this, 327, 175);
 

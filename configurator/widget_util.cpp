@@ -1,5 +1,6 @@
 #include "configurator/widget_util.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
@@ -30,6 +31,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 void FixClientSize(QWidget* window, int w, int h) {
     window->setFixedSize(w, h);
+}
+
+void ApplyFormFont(QWidget* window) {
+    QFont font = window->font();
+    font.setPixelSize(11);
+    window->setFont(font);
 }
 
 void MakeFixedDialog(QWidget* window) {

@@ -17,6 +17,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 void FixClientSize(QWidget* window, int w, int h);
 // Window flags of a fixed dialog with only the system menu (close box).
 void MakeFixedDialog(QWidget* window);
+// The windows are laid out in fixed pixels: their text gets a matching small
+// font, so every caption fits its place whatever the desktop's default is.
+void ApplyFormFont(QWidget* window);
 
 inline QString U8(const char* text) { return QString::fromUtf8(text); }
 

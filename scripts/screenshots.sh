@@ -12,7 +12,7 @@ OUT="$(mkdir -p "${1:-$BUILD/screenshots}" && cd "${1:-$BUILD/screenshots}" && p
 
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian package xvfb)" >&2; exit 1; }
 cmake -S "$ROOT" -B "$BUILD" >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target TessorFTPService tessorftpctl TessorFTPConfin TESSORFTPServiceHelp >/dev/null
 
 DEMO="$(mktemp -d /tmp/tessor-shots-XXXXXX)"
 SERVICE=""
