@@ -66,6 +66,29 @@ private slots:
         QCOMPARE(ReferenceDigest("abc"), QByteArray("D36CF41F2EED6C3DB765FB3F284E2385DE1F52E5"));
     }
 
+    void editorLayout() {
+        Open();
+        TfTessorFTPCustomizeUser& editor = form_->CustomizeUser();
+        QCOMPARE(editor.windowTitle(), QStringLiteral("настройки"));
+        QCOMPARE(editor.size(), QSize(327, 175));
+        const struct { const char* name; QRect place; const char* caption; } rows[] = {
+            {"edLogin", {5, 19, 316, 19}, ""},
+            {"edPassword", {5, 63, 316, 19}, ""},
+            {"edFolder", {5, 97, 316, 19}, ""},
+            {"BitBtn1", {5, 120, 154, 49}, "OK"},
+            {"BitBtn2", {168, 120, 154, 49}, "отмена"},
+        };
+        for (const auto& row : rows) {
+            auto* control = editor.findChild<QWidget*>(QString::fromLatin1(row.name));
+            QVERIFY2(control, row.name);
+            QCOMPARE(control->geometry(), row.place);
+            if (auto* button = qobject_cast<QAbstractButton*>(control)) QCOMPARE(button->text(), QString::fromUtf8(row.caption));
+        }
+        auto* check = editor.findChild<QCheckBox*>(QStringLiteral("chbSetPassword"));
+        QCOMPARE(check->text(), QStringLiteral("задать пароль"));
+        QCOMPARE(check->pos(), QPoint(5, 43));
+    }
+
     void newUser_data() {
         QTest::addColumn<bool>("setPassword");
         QTest::addColumn<QByteArray>("storedDigest");

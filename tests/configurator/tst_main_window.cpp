@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "configurator/exit_dialog.h"
 #include "configurator/image_list.h"
 #include "configurator/main_window.h"
 #include "configurator/message_box.h"
@@ -436,6 +437,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible() || form_->isMinimized(), 2000);
         form_->TrayIcon1Click();
         QTRY_VERIFY_WITH_TIMEOUT(form_->isVisible() && !form_->isMinimized(), 2000);
+    }
+
+    void exitDialogAnswers_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<int>("result");
+        using R = TfTessorFTPServiceExitModal;
+        QTest::newRow("reload") << "BitBtn3" << "перегрузить" << QRect(8, 32, 154, 49) << int(R::mrIgnore);
+        QTest::newRow("discard") << "BitBtn2" << "не сохранять" << QRect(168, 32, 154, 49) << int(R::mrNo);
+        QTest::newRow("save") << "BitBtn1" << "сохранить" << QRect(8, 88, 154, 49) << int(R::mrYes);
+        QTest::newRow("cancel") << "BitBtn4" << "отмена" << QRect(168, 88, 154, 49) << int(R::mrCancel);
+        QTest::newRow("close box") << "" << "" << QRect() << int(R::mrCancel);
+    }
+    void exitDialogAnswers() {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QRect, place);
+        QFETCH(int, result);
+        Make();
+        TfTessorFTPServiceExitModal& dialog = form_->ExitModal();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("выход"));
+        QCOMPARE(dialog.size(), QSize(330, 146));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("внесены изменения в конфигурацию"));
+        if (!button.isEmpty()) {
+            auto* control = dialog.findChild<QPushButton*>(button);
+            QVERIFY(control);
+            QCOMPARE(control->text(), caption);
+            QCOMPARE(control->geometry(), place);
+        }
+        TModalScript script({[&](QWidget* window) {
+            if (button.isEmpty()) window->close();
+            else TModalScript::Click(qPrintable(button))(window);
+        }});
+        QCOMPARE(int(dialog.Ask()), result);
+        QCOMPARE(script.Seen.size(), 1);
     }
 
     void lineFeedCarriageReturnBecomesOneLineBreak_data() {
