@@ -24,12 +24,6 @@ std::optional<TFileId> FileIdOf(const std::string& path) {
     return TFileId{st.st_dev, st.st_ino};
 }
 
-std::optional<TFileId> FileIdOfDescriptor(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return TFileId{st.st_dev, st.st_ino};
-}
-
 TOpenDownloads::TLease::TLease(std::shared_ptr<TOpenDownloads> owner, TFileId id)
     : owner_(std::move(owner)), id_(id) {}
 
@@ -74,11 +68,6 @@ void TOpenDownloads::Release(TFileId id) {
     std::lock_guard<std::mutex> guard(lock_);
     auto it = open_.find(id);
     if (it != open_.end() && --it->second <= 0) open_.erase(it);
-}
-
-bool TOpenDownloads::IsOpen(TFileId id) const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return open_.count(id) != 0;
 }
 
 bool TOpenDownloads::WhileNotDownloading(std::initializer_list<std::string> paths,

@@ -25,7 +25,6 @@ struct TFileId {
 
 // The file a path names (symbolic links followed), or none when there is none.
 std::optional<TFileId> FileIdOf(const std::string& path);
-std::optional<TFileId> FileIdOfDescriptor(int fd);
 
 class TDownloadStream;
 
@@ -52,20 +51,22 @@ public:
     // lock so no delete or replace can slip in between. Null when no regular
     // file is there; throws TFileError when the open fails.
     std::unique_ptr<TDownloadStream> OpenDownload(const std::string& path);
-    bool IsOpen(TFileId id) const;
 
     // Runs op with the registry locked, unless one of the paths names a file
     // that is being downloaded; returns false (op not run) in that case. The
     // lock keeps a download from starting between the check and op.
     bool WhileNotDownloading(std::initializer_list<std::string> paths, const std::function<void()>& op);
 
-    struct TToken {};   // only Create makes registries
+private:
+    struct TToken {};   // only Create makes registries (always owned by a shared_ptr)
+
+public:
     explicit TOpenDownloads(TToken) {}
 
 private:
     void Release(TFileId id);
 
-    mutable std::mutex lock_;       // guards open_
+    std::mutex lock_;               // guards open_
     std::map<TFileId, int> open_;   // number of open download streams per file
 };
 
