@@ -336,6 +336,17 @@ class UploadCommit(TransferTest):
         self.assertTmpEmpty()
         self.assertEqual(read_file(self.home("keep.txt")), b"original")
 
+    def test_stor_without_a_data_connection_keeps_the_target(self):
+        write_file(self.home("unreached.txt"), b"original")
+        c = self.raw_login()
+        closed_port = harness.free_port()   # nothing listens there
+        self.assertEqual(c.cmd("PORT 127,0,0,1,%d,%d" % divmod(closed_port, 256))[0][:3], "200")
+        self.assertEqual(c.cmd("STOR unreached.txt")[0][:3], "150")
+        self.assertEqual(c.read_reply()[0][:3], "426")
+        self.assertLogged("обрыв при передаче файла " + self.disk("unreached.txt"))
+        self.assertTmpEmpty()
+        self.assertEqual(read_file(self.home("unreached.txt")), b"original")
+
     def test_abor_during_upload_discards_it(self):
         write_file(self.home("abor.txt"), b"original")
         c, data = self.start_upload("abor.txt")
@@ -408,6 +419,12 @@ class FileManagement(TransferTest):
         self.assertTrue(os.path.isfile(self.home("full", "f.txt")))
         self.assertIsNotNone(self.tree.wait_log(lambda m: re.fullmatch(
             r"пользователь demo handle:\d+ не смог директорию /full", m) is not None))
+
+    def test_size_is_64_bit(self):
+        with open(self.home("huge.bin"), "wb") as f:
+            f.truncate(5368709120)   # sparse: nothing is written
+        f = self.ftp()
+        self.assertEqual(f.sendcmd("SIZE huge.bin"), "213 5368709120")
 
     def test_size_of_a_folder_is_550(self):
         os.makedirs(self.home("sized"), exist_ok=True)
