@@ -367,6 +367,24 @@ TEST_F(TransferTest, CommandsDuringADownloadWaitForTheFinalReply) {
     EXPECT_EQ(c.ReadReply().Code, 226);
 }
 
+TEST_F(TransferTest, QueuedTransfersRunInArrivalOrderAfterTheFinalReply) {
+    PatternSize = 64 << 20;
+    Files["/second"] = "second file";
+    TestClient c = LoggedIn();
+    TestDataSocket first = Begin(c, "RETR pattern");
+    c.SendLine("PASV");
+    c.SendLine("RETR second");
+    c.SendLine("NOOP");
+    EXPECT_EQ(first.Drain(), PatternSize);
+    EXPECT_EQ(c.ReadReply().Last(), "226 Closing data connection.");
+    const TestReply pasv = c.ReadReply();
+    ASSERT_EQ(pasv.Code, 227);
+    EXPECT_EQ(c.ReadReply().Code, 150);
+    EXPECT_EQ(TestDataSocket::Connect(PasvPort(pasv.Last())).ReadAll(), "second file");
+    EXPECT_EQ(c.ReadReply().Last(), "226 Closing data connection.");
+    EXPECT_EQ(c.ReadReply().Last(), "200 NOOP Command successful.");
+}
+
 TEST_F(TransferTest, StatDuringADownloadIsAnsweredAtOnce) {
     PatternSize = int64_t{1} << 34;
     TestClient c = LoggedIn();
