@@ -2,7 +2,6 @@
 // 137 disconnect, against a scripted manager (timing shortened) and against
 // the real TessorFTPService with two real clients.
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -12,6 +11,7 @@
 #include "fake_service_control.h"
 #include "modal_script.h"
 #include "raw_client.h"
+#include "real_service.h"
 #include "test_registry.h"
 #include "test_tree.h"
 
@@ -182,39 +182,12 @@ private slots:
 // Two clients connect to the real service; the dialog lists both and
 // disconnects one of them.
 void TestConnections::againstTheRealService() {
-    const QString built = QStringLiteral(TESSOR_SERVICE_PROGRAM);
-    if (!QFileInfo(built).isExecutable()) QSKIP("TessorFTPService is not built");
-    tree_->MakeDir(QStringLiteral("tmp"));
-    tree_->MakeDir(QStringLiteral("scm"));
-    tree_->MakeDir(QStringLiteral("home/anna"));
-    tree_->MakeDir(QStringLiteral("home/ivan"));
-    const QString program = tree_->ExeDir() + QStringLiteral("/TessorFTPService");
-    QVERIFY(QFile::copy(built, program));
-    QFile::setPermissions(program, QFile::permissions(built));
-    tree_->WriteAccounts({"anna", "ivan"}, {"anna", "ivan"}, {ReferenceDigest("a"), ReferenceDigest("i")});
-    const quint16 port = FreeLoopbackPort();
-    QVERIFY(port != 0);
-    tree_->Write(QStringLiteral("etc/bounds.ini"), "[MAIN]\r\nport=" + QByteArray::number(port) + "\r\n");
-
-    qputenv("TESSORFTP_SCM_DIR", tree_->Path(QStringLiteral("scm")).toLocal8Bit());
-    QProcess install;
-    install.start(program, {QStringLiteral("/install"), QStringLiteral("/silent")});
-    if (!install.waitForFinished(10000) || install.exitCode() != 0) QSKIP("the service cannot be registered yet");
-
-    // The service process is ours, so that it is ended whatever happens.
-    QProcess service;
-    service.setProcessChannelMode(QProcess::MergedChannels);
-    service.start(program, {});
-    const auto stopService = qScopeGuard([&] {
-        service.terminate();
-        if (!service.waitForFinished(10000)) {
-            service.kill();
-            service.waitForFinished(5000);
-        }
-    });
+    TRealService service(*tree_);
+    if (const QString why = service.Prepare(); !why.isEmpty()) QSKIP(qPrintable(why));
+    service.StartChild();
     TRawClient anna, ivan;
-    if (!anna.Connect(port, 10000)) QSKIP("the service does not accept clients yet");
-    QVERIFY(ivan.Connect(port, 5000));
+    if (!anna.Connect(service.Port(), 10000)) QSKIP("the service does not accept clients yet");
+    QVERIFY(ivan.Connect(service.Port(), 5000));
     QVERIFY(anna.Command("USER anna").startsWith("331"));
     QVERIFY(ivan.Command("USER ivan").startsWith("331"));
 

@@ -17,10 +17,13 @@
 #include "configurator/image_list.h"
 #include "configurator/main_window.h"
 #include "configurator/message_box.h"
+#include "configurator/service_control.h"
 #include "configurator/user_editor.h"
 #include "fake_service_control.h"
 #include "fake_shell.h"
 #include "modal_script.h"
+#include "raw_client.h"
+#include "real_service.h"
 #include "test_registry.h"
 #include "test_tree.h"
 
@@ -474,6 +477,32 @@ private slots:
         }});
         QCOMPARE(int(dialog.Ask()), result);
         QCOMPARE(script.Seen.size(), 1);
+    }
+
+    // Start and stop through the real service manager: the window waits each
+    // time until the state has settled.
+    void startAndStopTheRealService() {
+        TTestTree tree;
+        TRealService service(tree);
+        if (const QString why = service.Prepare(); !why.isEmpty()) QSKIP(qPrintable(why));
+        TPlatformServiceControl control;
+        TFakeShell shell;
+        TForm1 form(control, shell, tree.ExeDir());
+        TModalScript none({});
+        QVERIFY(form.FormCreate());
+        form.show();
+        QCOMPARE(form.lbState->text(), QStringLiteral("остановлена"));
+
+        form.sbControlClick();
+        QCOMPARE(form.lbState->text(), QStringLiteral("выполняется"));
+        QVERIFY(form.btConnects->isEnabled());
+        TRawClient client;
+        QVERIFY(client.Connect(service.Port(), 5000));
+
+        form.sbControlClick();
+        QCOMPARE(form.lbState->text(), QStringLiteral("остановлена"));
+        QVERIFY(client.ClosedByPeer(5000));
+        QCOMPARE(none.Seen.size(), 0);
     }
 
     void lineFeedCarriageReturnBecomesOneLineBreak_data() {
