@@ -25,9 +25,11 @@ std::vector<std::string> SplitParams(const std::string& text, char delimiter) {
 // Replaces the first %s of a catalogue format by `arg` as raw bytes (a client's
 // line may hold any byte, NUL included, and is never a format itself).
 std::string FormatRaw(std::string_view format, std::string_view arg) {
-    std::string out(format);
-    size_t pos = out.find("%s");
-    if (pos != std::string::npos) out.replace(pos, 2, arg);
+    size_t pos = format.find("%s");
+    if (pos == std::string_view::npos) return std::string(format);
+    std::string out;
+    out.reserve(format.size() + arg.size());
+    out.append(format.substr(0, pos)).append(arg).append(format.substr(pos + 2));
     return out;
 }
 

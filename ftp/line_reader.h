@@ -14,8 +14,10 @@ public:
     // Feeds one byte. Bytes the peer must be answered with (IAC DONT x, IAC WONT x,
     // the AO answer) are appended to `answer`. Returns true when a line has ended.
     bool Feed(unsigned char byte, std::string& answer);
-    // The line that ended (without its end), and whether it was cut; resets for the next.
+    // The line that ended (without its end); resets the reader for the next line,
+    // so ask LineTooLong() first.
     std::string TakeLine();
+    // True when bytes of the current line were dropped at kMaxLineLength.
     bool LineTooLong() const { return tooLong_; }
     bool InMidLine() const { return !line_.empty() || state_ != State::Normal; }
 

@@ -44,7 +44,7 @@ void TFTPServerContext::ReInitialize() {
     Password.clear();
     HomeDir.clear();
     RenameFrom.clear();
-    CurrentDir = "/";
+    CurrentDir.assign(1, '/');
     AlloSize = 0;
     // Transfer part
     DataType = TFTPDataType::ftASCII;
