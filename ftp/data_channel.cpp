@@ -2,6 +2,7 @@
 // connection of a session.
 #include "ftp/data_channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 

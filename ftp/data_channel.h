@@ -4,7 +4,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "ftp/reply.h"

@@ -3,9 +3,12 @@
 // reply and then runs the commands that arrived meanwhile.
 #include "ftp/transfer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <thread>
 
 #include "ftp/command.h"
