@@ -1,5 +1,8 @@
 // Informational commands (HELP, FEAT, SYST, STAT, CLNT), OPTS with OPTS MLST,
 // and the security-extension commands, which this engine answers without TLS.
+#include <string>
+#include <string_view>
+
 #include "ftp/command.h"
 #include "ftp/command_handlers.h"
 #include "ftp/data_channel.h"
@@ -14,6 +17,18 @@ namespace tessor::ftp {
 namespace {
 
 constexpr char kLineBreak[] = "\r\n";
+
+// Puts a client's text in place of the format's %s as raw bytes: the text may
+// hold any byte and is never read as a format itself.
+std::string WithClientText(const char* format, const std::string& text) {
+    const std::string_view f = format;
+    const size_t at = f.find("%s");
+    if (at == std::string_view::npos) return std::string(f);
+    std::string out;
+    out.reserve(f.size() + text.size());
+    out.append(f.substr(0, at)).append(text).append(f.substr(at + 2));
+    return out;
+}
 
 // HELP without a word: the header, the column rows, then EndOfHelpLine, or a
 // final line break when that is empty (which leaves "214 " alone last).
@@ -37,7 +52,7 @@ void HelpOne(TCommand& c, const std::string& word) {
         c.Reply.Text() = entry.Description;   // none: the fill makes it "214 Ok"
         return;
     }
-    c.Reply.SetReply(502, Format(texts::kUnknownCommandHelp, UpperCase(word).c_str()));
+    c.Reply.SetReply(502, WithClientText(texts::kUnknownCommandHelp, UpperCase(word)));
 }
 
 }  // namespace

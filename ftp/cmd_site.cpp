@@ -4,6 +4,7 @@
 // was not.
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include "ftp/command.h"
 #include "ftp/command_handlers.h"
@@ -16,6 +17,18 @@
 
 namespace tessor::ftp {
 namespace {
+
+// Puts a client's text in place of the format's %s as raw bytes: the text may
+// hold any byte and is never read as a format itself.
+std::string WithClientText(const char* format, const std::string& text) {
+    const std::string_view f = format;
+    const size_t at = f.find("%s");
+    if (at == std::string_view::npos) return std::string(f);
+    std::string out;
+    out.reserve(f.size() + text.size());
+    out.append(f.substr(0, at)).append(text).append(f.substr(at + 2));
+    return out;
+}
 
 // Longest permission or mask number taken; longer ones would not fit an int.
 constexpr size_t kMaxModeDigits = 9;
@@ -175,7 +188,7 @@ void CmdSiteCHGRP(TCommand& ASender) {
     bool auth = true;
     hook(ASender.Context, group, file, auth);
     if (!auth) return PermissionDenied(ASender);
-    ASender.Reply.SetReply(200, Format(texts::kCommandSuccessful, ASender.RawLine.c_str()));
+    ASender.Reply.SetReply(200, WithClientText(texts::kCommandSuccessful, ASender.RawLine));
 }
 
 void CmdSiteCHOWN(TCommand& ASender) {
@@ -189,7 +202,7 @@ void CmdSiteCHOWN(TCommand& ASender) {
     bool auth = true;
     hook(ASender.Context, owner, group, file, auth);
     if (!auth) return PermissionDenied(ASender);
-    ASender.Reply.SetReply(220, Format(texts::kCommandSuccessful, ASender.RawLine.c_str()));
+    ASender.Reply.SetReply(220, WithClientText(texts::kCommandSuccessful, ASender.RawLine));
 }
 
 void CmdSiteCHMOD(TCommand& ASender) {
