@@ -53,6 +53,14 @@ void SplitUnix(TDateTime value, time_t& seconds, int& ms) {
     ms = p.Millisecond;
 }
 
+// Seconds east of UTC of local time at the moment t.
+long OffsetAt(time_t t) {
+    std::tm tm{};
+    errno = 0;
+    if (localtime_r(&t, &tm) == nullptr) ThrowSystemError(errno);
+    return tm.tm_gmtoff;
+}
+
 TDateTime FromUnix(time_t seconds, int ms) {
     return kUnixEpochDate + (static_cast<double>(seconds) * 1000.0 + ms) / kMsPerDay;
 }
@@ -107,17 +115,16 @@ TDateTime EncodeDateTime(const TDateParts& p) {
 
 TDateTime LocalToUtc(TDateTime local) {
     const TDateParts p = DecodeDateTime(local);
-    std::tm tm{};
-    tm.tm_year = p.Year - 1900;
-    tm.tm_mon = p.Month - 1;
-    tm.tm_mday = p.Day;
-    tm.tm_hour = p.Hour;
-    tm.tm_min = p.Minute;
-    tm.tm_sec = p.Second;
-    tm.tm_isdst = -1;   // let the rules of that date decide
-    errno = 0;
-    const time_t t = std::mktime(&tm);
-    if (t == static_cast<time_t>(-1) && errno != 0) ThrowSystemError(errno);
+    // The wall-clock reading taken as if it were UTC, corrected by the offset
+    // in force at that moment. Near a change of offset the first guess lands
+    // on the wrong side of it; the offset found there decides. (localtime_r
+    // is used rather than mktime, which re-reads the zone on every call.)
+    const time_t wall = static_cast<time_t>(DaysFromCivil(p.Year, p.Month, p.Day) * 86400 + p.Hour * 3600 +
+                                            p.Minute * 60 + p.Second);
+    const long first = OffsetAt(wall);
+    time_t t = wall - first;
+    const long second = OffsetAt(t);
+    if (second != first) t = wall - second;
     return FromUnix(t, p.Millisecond);
 }
 

@@ -167,6 +167,9 @@ TEST(ListTimeZone, ConversionUsesTheOffsetOfTheConvertedDate) {
         {At(2007, 3, 25, 1, 59, 59), At(2007, 3, 25, 0, 59, 59)},     // just before the switch
         {At(2007, 3, 25, 3, 0, 0), At(2007, 3, 25, 1, 0, 0)},         // just after it
         {At(2006, 12, 31, 0, 30, 0), At(2006, 12, 30, 23, 30, 0)},
+        {At(2007, 10, 28, 1, 30, 0), At(2007, 10, 27, 23, 30, 0)},   // summer time, before the change back
+        {At(2007, 10, 28, 2, 30, 0), At(2007, 10, 28, 1, 30, 0)},    // the repeated hour: read as winter time
+        {At(2007, 10, 28, 3, 0, 0), At(2007, 10, 28, 2, 0, 0)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MlsTimestamp(LocalToUtc(c.local)), MlsTimestamp(c.utc)) << MlsTimestamp(c.local);
