@@ -23,7 +23,14 @@ TFTPServerContext::TFTPServerContext(TFTPServer& server, TSocket socket)
     ReInitialize();
 }
 
-TFTPServerContext::~TFTPServerContext() = default;   // releases DataChannel
+TFTPServerContext::~TFTPServerContext() {
+    // The channel goes first, while the connection it belongs to still exists;
+    // releasing it releases its stream too (an unfinished upload is discarded).
+    if (DataChannel) {
+        DataChannel->Stop();
+        DataChannel.reset();
+    }
+}
 
 void TFTPServerContext::SessionCreated() {
     DataPort = 0;

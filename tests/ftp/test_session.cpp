@@ -463,3 +463,39 @@ TEST(SessionState, CreatedStepAndReset) {
 
 }  // namespace
 }  // namespace tessor::ftp::testing
+
+namespace tessor::ftp::testing {
+namespace {
+
+// The passive port announced in a 227 reply "... (h1,h2,h3,h4,p1,p2).".
+int PassivePort(const std::string& line) {
+    size_t open = line.find('('), close = line.find(')');
+    std::vector<int> n;
+    std::string part;
+    for (char ch : line.substr(open + 1, close - open - 1) + ",") {
+        if (ch == ',') {
+            n.push_back(std::stoi(part));
+            part.clear();
+        } else {
+            part += ch;
+        }
+    }
+    return n.at(4) * 256 + n.at(5);
+}
+
+TEST_F(SessionTest, EndOfSessionReleasesItsDataChannel) {
+    Start();
+    TestClient c = Connect();
+    LogIn(c, "bob", "secret");
+    TestReply pasv = c.Command("PASV");
+    ASSERT_EQ(pasv.Code, 227);
+    const int port = PassivePort(pasv.Last());
+    TSocket probe = TSocket::Connect("127.0.0.1", port, TIPVersion::ipV4, 2000);   // listening now
+    probe.Close();
+    c.Close();
+    ASSERT_TRUE(Eventually([&] { return Server.SessionCount() == 0; }));
+    EXPECT_THROW(TSocket::Connect("127.0.0.1", port, TIPVersion::ipV4, 2000), TSocketError);
+}
+
+}  // namespace
+}  // namespace tessor::ftp::testing
