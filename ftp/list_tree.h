@@ -38,7 +38,8 @@ struct TDirEntry {
 };
 
 // Places an entry in the node whose folder is its parent; false when there is
-// none. An entry whose path equals one already listed there (ignoring case) is
+// none. `path` must be a tail of a NUL-terminated text (the entry's stripped
+// name), as the sort reads its name part as a C string. An entry whose path equals one already listed there (ignoring case) is
 // swallowed: the first one wins.
 bool AddNameToTree(TDirEntry& node, std::string_view path, const TFTPListOutputItem& entry);
 // Adds a folder node under its parent and lists the folder in that parent.
