@@ -44,7 +44,7 @@ public:
         active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
     }
     ~TEchoOff() {
-        if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
+        if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
         for (size_t i = 0; i < std::size(kEndSignals); ++i) ::sigaction(kEndSignals[i], &oldActions_[i], nullptr);
     }
     TEchoOff(const TEchoOff&) = delete;
@@ -78,8 +78,10 @@ std::optional<std::string> ReadLine() {
 }
 
 std::string Prompt(const char* text) {
-    std::cerr << text << std::flush;
+    // Echo goes off (dropping typeahead) before the prompt shows, so nothing
+    // typed in answer to the prompt can be lost.
     TEchoOff quiet;
+    std::cerr << text << std::flush;
     auto line = ReadLine();
     if (!line) throw TCtlError("no password given");
     return *line;

@@ -344,7 +344,17 @@ class UserTest(CtlCase):
                 if pending and shown.endswith(b": "):
                     os.write(fd, pending.pop(0))
                     shown += b"<sent>"
-            _, status = os.waitpid(pid, 0)
+            status = None
+            while status is None and time.time() < deadline + 5:
+                done, st = os.waitpid(pid, os.WNOHANG)
+                if done:
+                    status = st
+                else:
+                    time.sleep(0.05)
+            if status is None:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+                self.fail("tessorftpctl did not end; the terminal showed: " + shown.decode(errors="replace"))
         finally:
             os.close(fd)
         return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
