@@ -13,6 +13,7 @@ TConnection::TConnection(TSocket socket) : socket_(std::move(socket)) {
         peerPort_ = socket_.PeerPort();
         localIP_ = socket_.LocalIP();
         version_ = socket_.Family();
+        socket_.SetNoDelay();   // replies are short and must not wait for the peer's ACK
     } catch (const TSocketError&) {
     }
 }

@@ -38,6 +38,9 @@ public:
     // Ends the connection; safe from any thread (the session's thread notices).
     void Close();
     bool Connected() const { return !closed_.load(); }
+    // Connected() and the peer has not closed its side either: what an upload
+    // commit asks, so a client that vanished mid-upload never commits.
+    bool PeerStillConnected() const { return Connected() && socket_.PeerConnected(); }
 
     const std::string& PeerIP() const { return peerIP_; }
     int PeerPort() const { return peerPort_; }

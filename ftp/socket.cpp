@@ -156,6 +156,18 @@ TSocket TSocket::Accept(int timeoutMs) const {
     ThrowErrno();
 }
 
+void TSocket::SetNoDelay() const {
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool TSocket::PeerConnected() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    if (::poll(&p, 1, 0) <= 0) return true;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+}
+
 bool TSocket::WaitReadable(int timeoutMs) const { return PollOne(fd_, POLLIN, timeoutMs) != 0; }
 
 size_t TSocket::Receive(void* buffer, size_t size) const {

@@ -52,6 +52,12 @@ public:
     // sendfile from fd at *offset, at most count bytes; returns bytes sent.
     size_t SendFile(int fileFd, int64_t* offset, size_t count) const;
 
+    // Turns off send coalescing, so a short reply goes out at once.
+    void SetNoDelay() const;
+    // False once the peer has closed its side or the connection failed
+    // (looks without waiting and without consuming input).
+    bool PeerConnected() const;
+
     std::string PeerIP() const;
     int PeerPort() const;
     std::string LocalIP() const;

@@ -158,7 +158,7 @@ TStoreStream::~TStoreStream() {
     Close();
     ftp::TFTPServerContext* session = Session;
     CommitUpload(tempName_, targetName_, Complete,
-                 [session] { return session != nullptr && session->Connection().Connected(); },
+                 [session] { return session != nullptr && session->Connection().PeerStillConnected(); },
                  *downloads_);
 }
 

@@ -139,7 +139,10 @@ class ServiceTree:
         return env
 
     def start(self, expect_running=True, timeout=10.0):
-        out = open(os.path.join(self.root, "service.out"), "wb")
+        """Starts the service; returns once it has logged its start (the engine
+        listens by then), or its exit code when expect_running is False."""
+        started_before = self.log_lines().count("служба запущена")
+        out = open(os.path.join(self.root, "service.out"), "ab")
         self.proc = subprocess.Popen([os.path.join(self.bin, "TessorFTPService")], env=self.env(),
                                      stdout=out, stderr=subprocess.STDOUT, cwd=self.root)
         out.close()
@@ -149,14 +152,10 @@ class ServiceTree:
         while time.time() < deadline:
             if self.proc.poll() is not None:
                 raise RuntimeError("service ended with %s: %s" % (self.proc.returncode, self.output()))
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=0.5) as s:
-                    s.settimeout(2)
-                    s.recv(1024)
+            if self.log_lines().count("служба запущена") > started_before:
                 return None
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError("service did not listen on port %d" % self.port)
+            time.sleep(0.02)
+        raise RuntimeError("service did not start within %.0f s: %s" % (timeout, self.output()))
 
     def output(self):
         try:
