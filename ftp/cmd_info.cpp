@@ -18,18 +18,6 @@ namespace {
 
 constexpr char kLineBreak[] = "\r\n";
 
-// Puts a client's text in place of the format's %s as raw bytes: the text may
-// hold any byte and is never read as a format itself.
-std::string WithClientText(const char* format, const std::string& text) {
-    const std::string_view f = format;
-    const size_t at = f.find("%s");
-    if (at == std::string_view::npos) return std::string(f);
-    std::string out;
-    out.reserve(f.size() + text.size());
-    out.append(f.substr(0, at)).append(text).append(f.substr(at + 2));
-    return out;
-}
-
 // HELP without a word: the header, the column rows, then EndOfHelpLine, or a
 // final line break when that is empty (which leaves "214 " alone last).
 void HelpList(TCommand& c) {

@@ -12,23 +12,12 @@
 #include "ftp/path_resolve.h"
 #include "ftp/reply_texts.h"
 #include "ftp/server.h"
+#include "ftp/list_time.h"
 #include "ftp/server_context.h"
 #include "ftp/text_format.h"
 
 namespace tessor::ftp {
 namespace {
-
-// Puts a client's text in place of the format's %s as raw bytes: the text may
-// hold any byte and is never read as a format itself.
-std::string WithClientText(const char* format, const std::string& text) {
-    const std::string_view f = format;
-    const size_t at = f.find("%s");
-    if (at == std::string_view::npos) return std::string(f);
-    std::string out;
-    out.reserve(f.size() + text.size());
-    out.append(f.substr(0, at)).append(text).append(f.substr(at + 2));
-    return out;
-}
 
 // Longest permission or mask number taken; longer ones would not fit an int.
 constexpr size_t kMaxModeDigits = 9;
@@ -63,16 +52,6 @@ int StampPart(const std::string& s, size_t pos, size_t len) {
     return v ? static_cast<int>(*v) : 0;
 }
 
-// Days from 1 March of year 0 style civil arithmetic: days since 1970-01-01.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 int DaysInMonth(int y, int m) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -88,8 +67,10 @@ std::optional<TDateTime> ParseStamp(const std::string& s) {
         minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     if (year < 0 || day > DaysInMonth(year, month)) return std::nullopt;
-    const double days = static_cast<double>(DaysFromCivil(year, month, day));
-    return kUnixEpochDate + days + (hour * 3600 + minute * 60 + second) / 86400.0;
+    listing::TDateParts parts;
+    parts.Year = year, parts.Month = month, parts.Day = day;
+    parts.Hour = hour, parts.Minute = minute, parts.Second = second;
+    return listing::EncodeDateTime(parts);
 }
 
 // Cuts the last blank-separated word off `text` (trailing blanks first).

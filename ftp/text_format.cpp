@@ -88,4 +88,14 @@ std::string Fetch(std::string& s, char delimiter) {
     return head;
 }
 
+std::string WithClientText(const char* format, const std::string& text) {
+    const std::string_view f = format;
+    const size_t at = f.find("%s");
+    if (at == std::string_view::npos) return std::string(f);
+    std::string out;
+    out.reserve(f.size() + text.size());
+    out.append(f.substr(0, at)).append(text).append(f.substr(at + 2));
+    return out;
+}
+
 }  // namespace tessor::ftp

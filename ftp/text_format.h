@@ -20,6 +20,9 @@ bool SameText(std::string_view a, std::string_view b);   // ASCII, case-insensit
 bool StartsWithText(std::string_view s, std::string_view prefix);  // case-insensitive
 // A decimal integer with an optional sign, nothing else (no blanks); nullopt otherwise.
 std::optional<int64_t> ParseInt(std::string_view s);
+// Puts a client's text in place of the format's %s as raw bytes: the text may
+// hold any byte and is never read as a format itself.
+std::string WithClientText(const char* format, const std::string& text);
 // Cuts the text before the first delimiter off `s` and returns it; removes the
 // delimiter too. Without a delimiter the whole rest is returned and `s` is emptied.
 std::string Fetch(std::string& s, char delimiter = ' ');

@@ -157,6 +157,14 @@ class ServiceTree:
             time.sleep(0.02)
         raise RuntimeError("service did not start within %.0f s: %s" % (timeout, self.output()))
 
+    def start_or_cleanup(self, **kwargs):
+        """start(), removing the tree again when the service does not come up."""
+        try:
+            return self.start(**kwargs)
+        except Exception:
+            self.cleanup()
+            raise
+
     def output(self):
         try:
             with open(os.path.join(self.root, "service.out"), "rb") as f:

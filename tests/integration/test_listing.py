@@ -84,11 +84,7 @@ class ListingTest(unittest.TestCase):
         write(".hiddendir/x", b"x")
         os.makedirs(os.path.join(home, "alpha"))
         os.mkfifo(os.path.join(home, "pipe"))
-        try:
-            cls.tree.start()
-        except Exception:
-            cls.tree.cleanup()
-            raise
+        cls.tree.start_or_cleanup()
 
     @classmethod
     def tearDownClass(cls):

@@ -17,11 +17,7 @@ class PathTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tree = harness.ServiceTree(accounts=cls.accounts)
-        try:
-            cls.tree.start()
-        except Exception:
-            cls.tree.cleanup()
-            raise
+        cls.tree.start_or_cleanup()
 
     @classmethod
     def tearDownClass(cls):

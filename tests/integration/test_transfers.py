@@ -72,11 +72,7 @@ class TransferTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tree = harness.ServiceTree()
-        try:
-            cls.tree.start()
-        except Exception:
-            cls.tree.cleanup()
-            raise
+        cls.tree.start_or_cleanup()
 
     @classmethod
     def tearDownClass(cls):
