@@ -52,6 +52,14 @@ std::string DateTimeText() {
 
 }  // namespace
 
+std::string OneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '\r' || c == '\n') c = '?';
+    }
+    return out;
+}
+
 void SetLogPath(std::string path) {
     std::lock_guard<std::mutex> guard(LogLock());
     LogPath() = std::move(path);
@@ -61,7 +69,7 @@ void WriteLog(std::string_view message) {
     try {
         std::string line = DateTimeText();
         line += "   ";
-        line += message;
+        line += OneLine(message);
         line += "\r\n";
 
         std::lock_guard<std::mutex> guard(LogLock());

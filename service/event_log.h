@@ -9,8 +9,12 @@ namespace tessor::service {
 // Where WriteLog appends (RootFolder + "../etc/log.txt"); set once at start.
 void SetLogPath(std::string path);
 
-// Appends "dd.mm.yyyy hh:mm:ss", three blanks, the message, CR LF.
-// Any failure is ignored and the line is lost.
+// The text with every CR and LF replaced by '?': a client can put a lone CR
+// into a name, and it must not break a log line or a message.txt entry.
+std::string OneLine(std::string_view text);
+
+// Appends "dd.mm.yyyy hh:mm:ss", three blanks, the message (through OneLine),
+// CR LF. Any failure is ignored and the line is lost.
 void WriteLog(std::string_view message);
 
 // The message of the exception being handled (inside a catch block), or "".

@@ -23,9 +23,10 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The text codes 136 and 137 work with: user name, one space, client address.
+// The text codes 136 and 137 work with: user name, one space, client address;
+// kept to one line so that every entry of message.txt names its connection.
 std::string ConnectionLine(const ftp::TFTPServerContext& session) {
-    return session.UserNameSnapshot() + " " + session.Connection().PeerIP();
+    return OneLine(session.UserNameSnapshot() + " " + session.Connection().PeerIP());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import socket
+import subprocess
 import threading
 import time
 import unittest
@@ -310,6 +311,34 @@ class LogFileComesAndGoes(LogLineBase):
         self.assertFalse(os.path.exists(tree.etc))
         self.assertFalse(os.path.exists(tree.home_path("demo", "up.txt")))
         self.assertTrue(os.path.isdir(tree.home_path("demo", "made")))
+
+
+class CarriageReturnInAUserName(LogLineBase):
+    """A lone CR stays inside a command line, so a client can put one into its
+    user name; it must neither split a log line nor a connection entry."""
+
+    def test_log_line_and_connection_entry_stay_one_line_and_kickable(self):
+        tree = self.make_tree()
+        install = subprocess.run([os.path.join(tree.bin, "TessorFTPService"), "/install", "/silent"],
+                                 env=tree.env(), capture_output=True, timeout=20)
+        self.assertEqual(install.returncode, 0, install.stderr)
+        tree.start()
+        forger = tree.raw()
+        self.addCleanup(forger.close)
+        forger.cmd("USER x\r01.01.2000 00:00:00   служба остановлена")
+        forger.cmd("PASS y")
+        with open(os.path.join(tree.etc, "log.txt"), "rb") as f:
+            data = f.read()
+        self.assertEqual(data.count(b"\r"), data.count(b"\r\n"), data)
+        self.assertEqual(len(tree.log_lines()), 2, tree.log_lines())
+
+        self.assertEqual(tree.ctl("connections").returncode, 0)
+        with open(os.path.join(tree.etc, "message.txt"), "rb") as f:
+            entries = f.read().split(b"\r\n")[:-1]
+        self.assertEqual(len(entries), 1, entries)
+        self.assertNotIn(b"\r", entries[0])
+        self.assertEqual(tree.ctl("kick", entries[0].decode()).returncode, 0)
+        self.assertTrue(forger.closed())
 
 
 class StartFailures(LogLineBase):

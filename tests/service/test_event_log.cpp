@@ -54,6 +54,12 @@ TEST_F(EventLogTest, LinesAreAppendedAndBytesWrittenUnchanged) {
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"first", bytes, ""}));
 }
 
+TEST_F(EventLogTest, LineBreaksInsideAMessageNeverSplitTheLine) {
+    WriteLog("вошел пользователь x\r01.01.2000 00:00:00   forged\nend");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"вошел пользователь x?01.01.2000 00:00:00   forged?end"}));
+    EXPECT_EQ(OneLine("a\r\nb"), "a??b");
+}
+
 TEST_F(EventLogTest, DeletedFileIsCreatedAgainWithOnlyTheNextLine) {
     WriteLog("one");
     ClearLog();
