@@ -266,6 +266,16 @@ class ControlCodes(TreeTest):
         for client in sessions:
             self.assertEqual(client.cmd("NOOP")[0][:3], "200")
         self.assertEqual(self.ctl("status").stdout.strip(), b"running")
+        self.assertFalse(any(m.startswith(KICK) for m in self.tree.log_lines()))
+
+    def test_kick_with_an_empty_message_file_closes_nothing(self):
+        sessions = self.anna_twice_and_ivan()
+        before = self.tree.log_lines()
+        open(self.message, "wb").close()
+        self.ctl("control", "137")
+        for client in sessions:
+            self.assertEqual(client.cmd("NOOP")[0][:3], "200")
+        self.assertEqual(self.tree.log_lines(), before)
 
     def test_unknown_code_is_logged(self):
         self.ctl("control", "200")
