@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool tooLong = reader.LineTooLong();
         const std::string line = reader.TakeLine();
         if (line.size() > TTelnetLineReader::kMaxLineLength) std::abort();
-        if (tooLong && line.size() != TTelnetLineReader::kMaxLineLength) std::abort();
+        // Only more bytes than the bound make a line too long (an erase may
+        // shorten it again afterwards; it is still refused as a whole).
+        if (tooLong && size <= TTelnetLineReader::kMaxLineLength) std::abort();
         if (line.find('\n') != std::string::npos) std::abort();
         if (reader.InMidLine() || reader.LineTooLong()) std::abort();
     }
