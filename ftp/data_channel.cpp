@@ -23,12 +23,13 @@ TSocket BindListener(TDataChannel& channel, int port) {
 
 // Waits for the client's connection to the passive listener. The wait ends when
 // a connection arrives, the channel is stopped, the control connection or the
-// engine goes away, or the engine's time-out has passed.
+// engine goes away (a client that closed its control connection is seen at
+// the next poll step, without reading its input), or the time-out has passed.
 TSocket AcceptPassive(TDataChannel& channel) {
     TFTPServerContext& session = channel.ControlSession;
     const TFTPServer& server = session.Server();
     const auto deadline = Clock::now() + std::chrono::milliseconds(server.PassiveAcceptTimeoutMs);
-    while (!channel.Stopped.load() && session.Connection().Connected() && server.Active()) {
+    while (!channel.Stopped.load() && session.Connection().PeerStillConnected() && server.Active()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         TSocket accepted = channel.Listener.Accept(static_cast<int>(std::min<int64_t>(left, kAcceptPollIntervalMs)));

@@ -6,6 +6,7 @@ import os
 import random
 import socket
 import threading
+import time
 import unittest
 
 import harness
@@ -201,6 +202,28 @@ class ManyConnections(HostileInputTest):
         finally:
             for c in idle:
                 c.close()
+
+
+class AbandonedPassiveWait(HostileInputTest):
+    """A client that asks for a transfer and hangs up without connecting must
+    not keep its session thread, listener and file until the passive time-out."""
+
+    def resources(self):
+        pid = self.tree.proc.pid
+        return len(os.listdir(f"/proc/{pid}/fd")), len(os.listdir(f"/proc/{pid}/task"))
+
+    def test_session_ends_soon_after_the_client_leaves(self):
+        baseline = self.resources()
+        for command in ("RETR f.txt", "LIST", "STOR abandoned.txt"):
+            c = self.login()
+            c.cmd("PASV")
+            c.send(command + "\r\n")
+            self.assertIn(c.read_reply()[0][:3], ("125", "150"))
+            c.close()
+        deadline = time.time() + 5
+        while time.time() < deadline and self.resources() != baseline:
+            time.sleep(0.1)
+        self.assertEqual(self.resources(), baseline)
 
 
 class PathEscapes(HostileInputTest):
