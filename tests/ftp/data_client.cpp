@@ -1,5 +1,6 @@
 // Test data connections over loopback.
 #include "data_client.h"
+#include "test_clock.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,13 +14,6 @@
 
 namespace tessor::ftp::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int LeftMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 sockaddr_in Loopback(const std::string& ip, int port) {
     sockaddr_in addr{};

@@ -1,5 +1,6 @@
 // The engine test fixture and its blocking client.
 #include "engine_fixture.h"
+#include "test_clock.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,13 +13,6 @@
 
 namespace tessor::ftp::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int LeftMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 bool IsDigits3(std::string_view s) {
     return s.size() >= 3 && isdigit((unsigned char)s[0]) && isdigit((unsigned char)s[1]) &&

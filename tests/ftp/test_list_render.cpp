@@ -16,36 +16,17 @@
 #include "ftp/list_tree.h"
 #include "ftp/server_context.h"
 
+#include "list_test_support.h"
+
 namespace tessor::ftp::listing {
 namespace {
 
 using Kind = TDirItemType;
 using Lines = std::vector<std::string>;
 
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return EncodeDateTime({y, mo, d, h, mi, s, ms});
-}
-
 const TDateTime kJan5 = At(2007, 1, 5, 14, 3, 0);      // recent on kToday
 const TDateTime kJan5Old = At(2006, 1, 5, 14, 3, 0);   // older than six months on kToday
 const TCivilDate kToday{2007, 3, 1};
-
-class FixedZone {
-public:
-    explicit FixedZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~FixedZone() {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 // ---------------------------------------------------------------- Unix lines
 

@@ -11,30 +11,10 @@
 #include "ftp/list_output.h"
 #include "ftp/list_time.h"
 
+#include "list_test_support.h"
+
 namespace tessor::ftp::listing {
 namespace {
-
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return EncodeDateTime({y, mo, d, h, mi, s, ms});
-}
-
-// Runs a test under a fixed time zone and puts the previous one back after it.
-class FixedZone {
-public:
-    explicit FixedZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~FixedZone() {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 // Central European time with its daylight-saving rule, needing no zone files:
 // UTC+1 in winter, UTC+2 from the last Sunday of March to the last of October.

@@ -12,6 +12,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -208,6 +209,22 @@ class ServiceTree:
         return f"ftp://{user}:{password}@127.0.0.1:{self.port}/{path}"
 
 
+class ServiceTestCase(unittest.TestCase):
+    """One running service per test class, in a tree of its own. A class may
+    set tree_options (ServiceTree arguments) and extend setUpClass."""
+
+    tree_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tree = ServiceTree(**cls.tree_options)
+        cls.tree.start_or_cleanup()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tree.cleanup()
+
+
 class RawClient:
     """A control connection that sends exact bytes and reads whole replies."""
 
@@ -222,14 +239,18 @@ class RawClient:
         self.send(line + "\r\n")
         return self.read_reply()
 
-    def read_line(self):
+    def read_raw_line(self):
+        """The next line as the bytes that came, without its CR LF."""
         while b"\r\n" not in self.buf:
             chunk = self.sock.recv(65536)
             if not chunk:
                 raise EOFError("connection closed")
             self.buf += chunk
         line, self.buf = self.buf.split(b"\r\n", 1)
-        return line.decode("utf-8", "replace")
+        return line
+
+    def read_line(self):
+        return self.read_raw_line().decode("utf-8", "replace")
 
     def read_reply(self):
         """All lines of one reply (multi-line aware)."""

@@ -14,17 +14,12 @@ import harness
 IAC, DONT, DO, WONT, WILL, SB, SE, IP, DM = 255, 254, 253, 252, 251, 250, 240, 244, 242
 
 
-class HostileInputTest(unittest.TestCase):
+class HostileInputTest(harness.ServiceTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tree = harness.ServiceTree()
-        cls.tree.start_or_cleanup()
+        super().setUpClass()
         with open(cls.tree.home_path("demo", "f.txt"), "wb") as f:
             f.write(b"hello" * 1000)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tree.cleanup()
 
     def setUp(self):
         # A well-behaved session that must stay usable through every test.
@@ -41,15 +36,6 @@ class HostileInputTest(unittest.TestCase):
         self.assertEqual(c.cmd("USER demo")[0][:3], "331")
         self.assertEqual(c.cmd("PASS demo")[-1][:3], "230")
         return c
-
-    def read_bytes_until_crlf(self, c):
-        while b"\r\n" not in c.buf:
-            chunk = c.sock.recv(65536)
-            if not chunk:
-                raise EOFError("connection closed")
-            c.buf += chunk
-        line, c.buf = c.buf.split(b"\r\n", 1)
-        return line
 
 
 class LongLines(HostileInputTest):
@@ -84,7 +70,7 @@ class TelnetSequences(HostileInputTest):
         for offer, answer in cases:
             with self.subTest(offer=offer):
                 c.send(offer + b"PWD\r\n")
-                self.assertEqual(self.read_bytes_until_crlf(c), answer + b'257 "/" is working directory.')
+                self.assertEqual(c.read_raw_line(), answer + b'257 "/" is working directory.')
 
     def test_sequences_inside_a_command(self):
         c = self.login()

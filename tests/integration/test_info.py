@@ -283,17 +283,8 @@ class InfoIPv6(InfoBase, unittest.TestCase):
     HOST = "::1"
 
 
-class InfoWithOtherClients(unittest.TestCase):
+class InfoWithOtherClients(harness.ServiceTestCase):
     """curl and lftp send SITE and informational commands as any user would."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tree = harness.ServiceTree()
-        cls.tree.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tree.cleanup()
 
     def test_curl_quote_site_chgrp(self):
         r = subprocess.run(["curl", "-sS", "-v", "--max-time", "20", "-Q", "SITE CHGRP staff a.txt",

@@ -161,17 +161,8 @@ class LogLineBase(unittest.TestCase):
                 self.assertRegex(got, want)
 
 
-class HookLines(LogLineBase):
+class HookLines(LogLineBase, harness.ServiceTestCase):
     """Every hook line with the real service, one fresh session per row."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tree = harness.ServiceTree()
-        cls.tree.start_or_cleanup()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tree.cleanup()
 
     def test_each_action_writes_exactly_its_lines_in_order(self):
         tree = self.tree

@@ -10,18 +10,10 @@ import unittest
 import harness
 
 
-class PathTest(unittest.TestCase):
+class PathTest(harness.ServiceTestCase):
     accounts = (("demo", "demo", "demo"), ("whole", "w", ""), ("deep", "d", "team/deep"),
                 ("escaper", "e", "../etc"))
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tree = harness.ServiceTree(accounts=cls.accounts)
-        cls.tree.start_or_cleanup()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tree.cleanup()
+    tree_options = {"accounts": accounts}
 
     def login(self, user="demo", password="demo"):
         """A raw session and the handle number its log lines carry."""

@@ -66,17 +66,8 @@ def data_address(reply, control_host):
     raise AssertionError("no data address in %r" % reply)
 
 
-class TransferTest(unittest.TestCase):
+class TransferTest(harness.ServiceTestCase):
     """One running service per class; each test works on names of its own."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tree = harness.ServiceTree()
-        cls.tree.start_or_cleanup()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tree.cleanup()
 
     # -- helpers -----------------------------------------------------------
     def home(self, *parts):

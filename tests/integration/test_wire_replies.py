@@ -249,20 +249,15 @@ def data_port(reply):
     return int(high) * 256 + int(low)
 
 
-class WireTest(unittest.TestCase):
+class WireTest(harness.ServiceTestCase):
     """One service for the class, with a.txt (5 bytes) and sub/ in demo's home."""
 
     @classmethod
     def setUpClass(cls):
-        cls.tree = harness.ServiceTree()
-        cls.tree.start_or_cleanup()
+        super().setUpClass()
         with open(cls.tree.home_path("demo", "a.txt"), "wb") as f:
             f.write(b"hello")
         os.makedirs(cls.tree.home_path("demo", "sub"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tree.cleanup()
 
     def connect(self, host="127.0.0.1", setup=()):
         c = self.tree.raw(host=host)
