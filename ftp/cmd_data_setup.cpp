@@ -110,7 +110,7 @@ void CmdEPRT(TCommand& ASender) {
     if (RefusedAfterEpsvAll(ASender)) return;
     if (ASender.UnparsedParams.empty())
         return DenyDataPort(ASender, 501, Format(texts::kErrorInParameters, "EPRT").c_str());
-    const TFTPSecurityOptions& security = session.Server().FTPSecurityOptions;
+    const TFTPSecurityOptions& security = session.SecurityOptions;
     if (security.BlockAllPORTTransfers) {
         ASender.Reply.SetReply(502, texts::kPortDisabled);
         return;

@@ -13,9 +13,8 @@ namespace tessor::ftp {
 namespace {
 
 bool IsAnonymousName(const TFTPServer& server, const std::string& name) {
-    const std::string lower = LowerCase(name);
     for (const auto& account : server.AnonymousAccounts)
-        if (SameText(account, lower)) return true;
+        if (SameText(account, name)) return true;
     return false;
 }
 
@@ -23,7 +22,7 @@ bool IsAnonymousName(const TFTPServer& server, const std::string& name) {
 void RunBanner(const TOnBannerEvent& hook, TCommand& command, int code) {
     if (!hook) return;
     hook(command.Context, command.Reply);
-    std::vector<std::string> text = command.Reply.Text();
+    std::vector<std::string> text = std::move(command.Reply.Text());
     command.Reply.SetCode(code);
     command.Reply.Text() = std::move(text);
 }
@@ -75,7 +74,7 @@ void PassAnonymous(TCommand& command, const std::string& password) {
     session.Password.clear();
     ++session.FailedLogins;
     if (session.SecurityOptions.InvalidPassDelay > 0)
-        PauseAfterRefusal(session, server.FTPSecurityOptions.InvalidPassDelay);
+        PauseAfterRefusal(session, session.SecurityOptions.InvalidPassDelay);
     LoginRefused(command);
 }
 

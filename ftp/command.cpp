@@ -2,6 +2,8 @@
 // failure rule, send, close.
 #include "ftp/command.h"
 
+#include <algorithm>
+
 #include "ftp/reply_texts.h"
 #include "ftp/server.h"
 #include "ftp/server_context.h"
@@ -22,17 +24,6 @@ std::vector<std::string> SplitParams(const std::string& text, char delimiter) {
     return params;
 }
 
-// Replaces the first %s of a catalogue format by `arg` as raw bytes (a client's
-// line may hold any byte, NUL included, and is never a format itself).
-std::string FormatRaw(std::string_view format, std::string_view arg) {
-    size_t pos = format.find("%s");
-    if (pos == std::string_view::npos) return std::string(format);
-    std::string out;
-    out.reserve(format.size() + arg.size());
-    out.append(format.substr(0, pos)).append(arg).append(format.substr(pos + 2));
-    return out;
-}
-
 }  // namespace
 
 bool TCommandHandler::Matches(const std::string& line, std::string& params) const {
@@ -41,7 +32,8 @@ bool TCommandHandler::Matches(const std::string& line, std::string& params) cons
         return true;
     }
     const size_t n = Command.size();
-    if (line.size() > n && StartsWithText(line, Command) && SameText(line.substr(n, 1), std::string(1, CmdDelimiter))) {
+    if (line.size() > n && StartsWithText(line, Command) &&
+        SameText(std::string_view(line).substr(n, 1), std::string_view(&CmdDelimiter, 1))) {
         params = line.substr(n + 1);
         return true;
     }
@@ -64,12 +56,11 @@ void TCommand::SendReply() {
 
 void TCommand::SendUnknownCommandReply() {
     PerformReply = false;
-    int code = Server().ReplyUnknownCommand.Code();
-    Context.Connection().Write(UnknownCommandReply(RawLine, code ? code : 500).FormatWire());
+    Context.Connection().Write(UnknownCommandReply(RawLine, Server().ReplyUnknownCommand.Code()).FormatWire());
 }
 
 void TCommand::SetNotImplemented(int code, const std::string& word) {
-    Reply.SetReply(code, FormatRaw(texts::kNotImplemented, word));
+    Reply.SetReply(code, WithClientText(texts::kNotImplemented, word));
 }
 
 bool TCommand::LoginGate() {
@@ -106,7 +97,6 @@ void RunCommand(const TCommandHandler& handler, TFTPServerContext& context, cons
     try {
         if (handler.OnCommand) handler.OnCommand(command);
         if (command.Reply.Code() == 0) command.Reply = handler.NormalReply;
-        command.Reply.FillEmptyText();
         if (command.PerformReply) command.SendReply();
     } catch (const TConnectionClosed&) {
         throw;   // the control connection is gone: the session ends
@@ -127,13 +117,11 @@ void RunCommand(const TCommandHandler& handler, TFTPServerContext& context, cons
 }
 
 TReplyFTP UnknownCommandReply(const std::string& line, int code) {
-    std::string shown = line;
-    for (char& c : shown) {
-        if (c == ' ' || c == '\t') break;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    TReplyFTP reply(code, "");
-    reply.AddLine(FormatRaw(texts::kCommandNotUnderstood, shown));
+    // The first word is shown upper-cased, the rest of the line as sent.
+    const size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());
+    const std::string shown = UpperCase(std::string_view(line).substr(0, wordEnd)) + line.substr(wordEnd);
+    TReplyFTP reply(code ? code : 500, "");
+    reply.AddLine(WithClientText(texts::kCommandNotUnderstood, shown));
     return reply;
 }
 

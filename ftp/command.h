@@ -1,7 +1,6 @@
 // Command tables: TCommandHandler entries, the received TCommand, matching and
 // running one line against a table.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,7 +79,7 @@ void RunCommand(const TCommandHandler& handler, TFTPServerContext& context,
                 const std::string& rawLine, const std::string& params);
 
 // The unknown-command reply for a line: 500 "'%s': command not understood."
-// with the first word upper-cased.
+// with the first word upper-cased; code 0 stands for 500.
 TReplyFTP UnknownCommandReply(const std::string& line, int code = 500);
 
 // An error whose message is sent to the client under the entry's exception code.

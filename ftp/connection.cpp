@@ -21,12 +21,15 @@ TConnection::TConnection(TSocket socket) : socket_(std::move(socket)) {
 TCommandLine TConnection::ReadLine(int waitMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
+    std::string answer;
     for (;;) {
         if (closed_.load()) throw TConnectionClosed();
         while (inPos_ < inLen_) {
-            std::string answer;
             bool complete = reader_.Feed(static_cast<unsigned char>(in_[inPos_++]), answer);
-            if (!answer.empty()) Write(answer);   // Telnet answers go out at once
+            if (!answer.empty()) {
+                Write(answer);   // Telnet answers go out at once
+                answer.clear();
+            }
             if (complete) {
                 TCommandLine result;
                 result.TooLong = reader_.LineTooLong();
@@ -59,12 +62,6 @@ bool TConnection::FillBuffer(int waitMs) {
         closed_.store(true);
         throw TConnectionClosed();
     }
-}
-
-void TConnection::WriteLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out.append(line).append("\r\n");
-    Write(out);
 }
 
 void TConnection::Write(std::string_view raw) {

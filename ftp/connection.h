@@ -4,7 +4,6 @@
 #include <atomic>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ftp/line_reader.h"
 #include "ftp/socket.h"
@@ -30,10 +29,8 @@ public:
     // can be read within that time; a partial line is kept for the next call.
     // Throws TConnectionClosed once the peer has closed or Close() was called.
     TCommandLine ReadLine(int waitMs);
-    bool InputBuffered() const { return inPos_ < inLen_; }
 
-    void WriteLines(const std::vector<std::string>& lines);   // each + CR LF, one write
-    void Write(std::string_view raw);                        // throws TConnectionClosed
+    void Write(std::string_view raw);   // throws TConnectionClosed
 
     // Ends the connection; safe from any thread (the session's thread notices).
     void Close();

@@ -42,9 +42,8 @@ TSocket AcceptPassive(TDataChannel& channel) {
 // of the transfer command). The control connection may be gone already.
 void WriteFailureReply(TDataChannel& channel) {
     try {
-        TReplyFTP reply = channel.FailureReply;
-        reply.FillEmptyText();
-        if (reply.Code() != 0) channel.ControlSession.Connection().Write(reply.FormatWire());
+        if (channel.FailureReply.Code() != 0)
+            channel.ControlSession.Connection().Write(channel.FailureReply.FormatWire());
     } catch (const TConnectionClosed&) {
     }
 }
@@ -76,12 +75,8 @@ TDataChannel& PrepareDataChannel(TFTPServerContext& session, bool passive) {
 
 void DiscardDataChannel(TFTPServerContext& session) {
     if (!session.DataChannel) return;
-    TDataChannel& channel = *session.DataChannel;
-    if (!channel.Stopped.load()) {
-        channel.Stop();
-        channel.Listener.Close();
-        channel.Data.Close();
-    }
+    // Releasing the channel closes its sockets.
+    if (!session.DataChannel->Stopped.load()) session.DataChannel->Stop();
     session.DataChannel.reset();
 }
 

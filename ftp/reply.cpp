@@ -89,16 +89,16 @@ std::string TReplyFTP::FormatWire() const {
 }
 
 void TReplyFTP::AppendWire(std::string& out) const {
-    TReplyFTP filled = *this;
-    filled.FillEmptyText();
-    const auto& lines = filled.text_;
+    const auto& lines = text_;
     if (code_ == 0) {
         for (const auto& line : lines) out.append(line).append("\r\n");
         return;
     }
     const std::string code = std::to_string(code_);
     if (lines.empty()) {
-        out.append(code).append("\r\n");
+        // The empty-text fill, written straight out: one line with the class text.
+        const char* fill = ClassText(code_);
+        out.append(code).append(*fill ? " " : "").append(fill).append("\r\n");
         return;
     }
     for (size_t i = 0; i < lines.size(); ++i) {

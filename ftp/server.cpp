@@ -160,7 +160,6 @@ void TFTPServer::RunSession(Session& session) {
         if (Events.OnGreeting) {
             TReplyFTP greeting = Greeting;
             Events.OnGreeting(context, greeting);
-            greeting.FillEmptyText();
             connection.Write(greeting.FormatWire());
             if (greeting.Code() == 421) connection.Close();
         } else {
@@ -211,8 +210,7 @@ void TFTPServer::ReapFinished() {
 void TFTPServer::DispatchLine(TFTPServerContext& session, const std::string& line) {
     if (line.empty()) return;
     if (CommandHandlers.HandleCommand(session, line)) return;
-    int code = ReplyUnknownCommand.Code();
-    session.Connection().Write(UnknownCommandReply(line, code ? code : 500).FormatWire());
+    session.Connection().Write(UnknownCommandReply(line, ReplyUnknownCommand.Code()).FormatWire());
 }
 
 void TFTPServer::SetPASVBoundPortMin(int value) {

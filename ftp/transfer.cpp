@@ -198,17 +198,14 @@ void SendLineData(TDataChannel& channel, std::vector<std::string>& pending) {
     TFTPServerContext& session = channel.ControlSession;
     const std::vector<std::string>& lines = *channel.DataLines;
     std::string batch;
-    size_t batched = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (channel.Stopped.load()) return;
         batch.append(lines[i]).append("\r\n");
-        ++batched;
         const bool last = i + 1 == lines.size();
         const bool pollPoint = i % kListBatchLines == 0 && !last;
-        if (pollPoint || last || batched >= kListBatchLines || batch.size() >= kListBatchBytes) {
+        if (pollPoint || last || batch.size() >= kListBatchBytes) {
             channel.Data.SendAll(batch.data(), batch.size());
             batch.clear();
-            batched = 0;
         }
         if (pollPoint) {
             if (channel.Stopped.load()) return;
