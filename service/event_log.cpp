@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/unique_fd.h"
 #include "service/log_messages.h"
 
 namespace tessor::service {
@@ -24,21 +25,6 @@ std::string& LogPath() {   // guarded by LogLock
     static std::string path;
     return path;
 }
-
-// Owns one descriptor for the length of one line's write.
-class TFileHandle {
-public:
-    explicit TFileHandle(int fd) : fd_(fd) {}
-    ~TFileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // "dd.mm.yyyy hh:mm:ss" in local time.
 std::string DateTimeText() {
@@ -76,8 +62,8 @@ void WriteLog(std::string_view message) {
         if (LogPath().empty()) return;
         // Created when missing; O_APPEND puts every line at the end even while
         // another process has the file open for reading.
-        TFileHandle file(::open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-        if (file.Get() < 0) return;
+        const platform::TUniqueFd file(::open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+        if (!file.Valid()) return;
         const char* data = line.data();
         size_t left = line.size();
         while (left > 0) {

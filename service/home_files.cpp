@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 namespace tessor::service {
 namespace {
 
@@ -47,14 +49,12 @@ int64_t THomeFiles::FileSize(const std::string& path, std::string& openError) co
     TMappedPath mapped = Map(path);
     struct stat st {};
     if (mapped.Refused() || ::stat(mapped.DiskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    int fd = ::open(mapped.DiskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const platform::TUniqueFd fd(::open(mapped.DiskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid()) {
         openError = FileErrorText("open", mapped.DiskPath, errno);
         return 0;
     }
-    int64_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
-    ::close(fd);
-    return size;
+    return ::fstat(fd.Get(), &st) == 0 ? st.st_size : 0;
 }
 
 bool THomeFiles::FileExists(const std::string& path) const {

@@ -2,22 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 namespace tessor::service {
-namespace {
-
-struct TDescriptor {
-    int Fd = -1;
-    ~TDescriptor() {
-        if (Fd >= 0) ::close(Fd);
-    }
-};
-
-}  // namespace
-
 std::optional<TFileId> FileIdOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -39,19 +29,19 @@ std::shared_ptr<TOpenDownloads> TOpenDownloads::Create() {
 }
 
 std::unique_ptr<TDownloadStream> TOpenDownloads::OpenDownload(const std::string& path) {
-    TDescriptor file;   // owns the descriptor until the download stream takes it
+    platform::TUniqueFd file;   // owns the descriptor until the download stream takes it
     TFileId id;
     {
         std::lock_guard<std::mutex> guard(lock_);
         struct stat st {};
         // Only regular files are downloads: a FIFO or a device would block or never end.
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
+        file.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.Valid()) {
             int error = errno;
             throw TFileError(FileErrorText("open", path, error), error);
         }
-        file.Fd = fd;
+        const int fd = file.Get();
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
         // Reads of a regular file never block; the flag only guarded the open.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -59,9 +49,7 @@ std::unique_ptr<TDownloadStream> TOpenDownloads::OpenDownload(const std::string&
         ++open_[id];
     }
     TLease lease(shared_from_this(), id);
-    auto stream = std::make_unique<TDownloadStream>(file.Fd, std::move(lease));
-    file.Fd = -1;
-    return stream;
+    return std::make_unique<TDownloadStream>(file.Release(), std::move(lease));
 }
 
 void TOpenDownloads::Release(TFileId id) {

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "common/install_paths.h"
 #include "ftp/command.h"
 #include "ftp/reply_texts.h"
 #include "ftp/server_context.h"
+#include "platform/unique_fd.h"
 #include "service/event_log.h"
 #include "service/log_messages.h"
 #include "service/upload_names.h"
@@ -21,9 +23,7 @@ namespace {
 // Creates the temporary file; a name that happens to exist is drawn again
 // rather than overwritten (O_EXCL).
 int CreateTempFile(const std::string& rootFolder, std::string& name) {
-    std::string folder = rootFolder;
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    folder += "../tmp/";
+    const std::string folder = TInstallPaths(rootFolder).Tmp();
     for (int attempt = 0;; ++attempt) {
         name = folder + NextUploadName();
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0644);
@@ -33,26 +33,18 @@ int CreateTempFile(const std::string& rootFolder, std::string& name) {
     }
 }
 
-struct TDescriptor {
-    int Fd = -1;
-    ~TDescriptor() {
-        if (Fd >= 0) ::close(Fd);
-    }
-};
-
-// The existing target for reading, or -1 with the reason in error (ENOENT
+// The existing target for reading, or none with the reason in error (ENOENT
 // when there is nothing, EISDIR for a folder or anything but a regular file).
-int OpenTarget(const std::string& target, int64_t& size, int& error) {
-    int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+platform::TUniqueFd OpenTarget(const std::string& target, int64_t& size, int& error) {
+    platform::TUniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid()) {
         error = errno;
-        return -1;
+        return fd;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = EISDIR;
-        return -1;
+        return {};
     }
     size = st.st_size;
     return fd;
@@ -142,10 +134,10 @@ TStoreStream::TStoreStream(TTempFile temp, std::string targetName, bool append,
     try {
         int64_t size = 0;
         int error = 0;
-        TDescriptor target{OpenTarget(targetName_, size, error)};
-        if (target.Fd < 0 && error != ENOENT)   // appending onto a missing file starts it
+        const platform::TUniqueFd target = OpenTarget(targetName_, size, error);
+        if (!target.Valid() && error != ENOENT)   // appending onto a missing file starts it
             throw TFileError(FileErrorText("open", targetName_, error), error);
-        if (target.Fd >= 0) CopyFilePrefix(target.Fd, NativeHandle(), size);
+        if (target.Valid()) CopyFilePrefix(target.Get(), NativeHandle(), size);
         TFileStream::Seek(size);
     } catch (...) {
         Close();
@@ -167,9 +159,9 @@ void TStoreStream::Seek(int64_t position) {
         firstPositioning_ = false;
         int64_t size = 0;
         int error = 0;
-        TDescriptor target{OpenTarget(targetName_, size, error)};
-        if (target.Fd < 0 || size < position) throw ftp::TFTPError(ftp::texts::kRestartBeyondTarget);
-        CopyFilePrefix(target.Fd, NativeHandle(), position);
+        const platform::TUniqueFd target = OpenTarget(targetName_, size, error);
+        if (!target.Valid() || size < position) throw ftp::TFTPError(ftp::texts::kRestartBeyondTarget);
+        CopyFilePrefix(target.Get(), NativeHandle(), position);
     }
     firstPositioning_ = false;
     TFileStream::Seek(position);
