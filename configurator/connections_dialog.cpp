@@ -26,7 +26,7 @@ TfTessorFTPUserList::TfTessorFTPUserList(QWidget* mainWindow, THintTracker& hint
     MakeFixedDialog(this);
     ApplyFormFont(this);
     setWindowTitle(U8(txt::kConnectionsCaption));
-    FixClientSize(this, 484, 212);
+    setFixedSize(484, 212);
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -51,7 +51,7 @@ QString TfTessorFTPUserList::MessageFile() const {
 
 void TfTessorFTPUserList::ShowModal() {
     ListBox1->clear();
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    CentreOnParent(this);
     exec();
 }
 
@@ -65,10 +65,8 @@ void TfTessorFTPUserList::btConnectionsRefreshClick() {
     const QString path = MessageFile();
     if (QFile::exists(path)) QFile::remove(path);
 
-    TOpenResult opened;
-    auto session = control_.Open(opened);
-    if (opened == TOpenResult::ManagerFailed) return ShowMessage(this, U8(txt::kManagerFailed));
-    if (!session) return ShowMessage(this, U8(txt::kServiceOpenFailed));
+    const auto session = OpenSessionOrTell(control_, this);
+    if (!session) return;
     if (!session->Control(kCodeConnections)) return ShowMessage(this, U8(txt::kMessageFailed));
 
     // The service writes the file on its own thread; this window simply waits.
@@ -94,10 +92,8 @@ void TfTessorFTPUserList::Button2Click() {
         return ShowError(this, QString::fromStdString(e.what()));
     }
     {
-        TOpenResult opened;
-        auto session = control_.Open(opened);
-        if (opened == TOpenResult::ManagerFailed) return ShowMessage(this, U8(txt::kManagerFailed));
-        if (!session) return ShowMessage(this, U8(txt::kServiceOpenFailed));
+        const auto session = OpenSessionOrTell(control_, this);
+        if (!session) return;
         ShowMessage(this, U8(session->Control(kCodeKick) ? txt::kNoticeReceived : txt::kNoticeFailed));
     }   // both handles closed before the list is asked for again
     btConnectionsRefreshClick();

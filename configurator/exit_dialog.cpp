@@ -15,7 +15,7 @@ TfTessorFTPServiceExitModal::TfTessorFTPServiceExitModal(QWidget* mainWindow, TH
     MakeFixedDialog(this);
     ApplyFormFont(this);
     setWindowTitle(U8(txt::kExitCaption));
-    FixClientSize(this, 330, 146);
+    setFixedSize(330, 146);
 
     MakeLabel(this, "Label1", txt::kExitLabel, 8, 8);
     BitBtn3 = MakeButton(this, "BitBtn3", txt::kExitReload, kGlyphSend, 8, 32, 154, 49);
@@ -35,9 +35,7 @@ TfTessorFTPServiceExitModal::TfTessorFTPServiceExitModal(QWidget* mainWindow, TH
 }
 
 TfTessorFTPServiceExitModal::TResult TfTessorFTPServiceExitModal::Ask() {
-    if (parentWidget()) {
-        move(parentWidget()->geometry().center() - rect().center());
-    }
+    CentreOnParent(this);
     // The close box and Escape end with reject(), which is 0: cancel.
     return static_cast<TResult>(exec());
 }

@@ -79,7 +79,6 @@ private:
     bool RefreshState();   // btRefreshClick; false when the state could not be read
     bool FormCloseQuery();
     QString EtcFolder() const;
-    QString UsersIniPath() const;
 
     TServiceControl& control_;
     TShell& shell_;

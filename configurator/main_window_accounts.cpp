@@ -126,10 +126,8 @@ void TForm1::btSaveClick() {
 void TForm1::btSendClick() {
     btSaveClick();
     {
-        TOpenResult opened;
-        auto session = control_.Open(opened);
-        if (opened == TOpenResult::ManagerFailed) return ShowMessage(this, U8(txt::kManagerFailed));
-        if (!session) return ShowMessage(this, U8(txt::kServiceOpenFailed));
+        const auto session = OpenSessionOrTell(control_, this);
+        if (!session) return;
         ShowMessage(this, U8(session->Control(kCodeReload) ? txt::kNoticeReceived : txt::kNoticeFailed));
     }   // both handles closed
     // The state is re-read after every send, so a stopped service shows as such.

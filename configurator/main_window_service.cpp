@@ -65,24 +65,13 @@ void TForm1::btRefreshClick() {
 }
 
 bool TForm1::RefreshState() {
-    TOpenResult opened;
-    auto session = control_.Open(opened);
-    if (opened == TOpenResult::ManagerFailed) {
-        ShowMessage(this, U8(txt::kManagerFailed));
-        return false;
-    }
-    if (!session) {
-        ShowMessage(this, U8(txt::kServiceOpenFailed));
-        return false;
-    }
+    const auto session = OpenSessionOrTell(control_, this);
+    if (!session) return false;
     TServiceState state;
     if (!session->QueryStatus(state)) {
         ShowMessage(this, U8(txt::kStatusFailed));
         return false;
     }
-    btConnects->setEnabled(false);
-    sbControl->setIcon(QIcon());
-    imState->setIcon(QIcon());
     const TStateView view = StateView(state);
     lbState->setText(U8(view.Text));
     lbState->adjustSize();
@@ -98,10 +87,8 @@ void TForm1::sbControlClick() {
     // still settling; one wait at a time.
     if (settling_) return;
     {
-        TOpenResult opened;
-        auto session = control_.Open(opened);
-        if (opened == TOpenResult::ManagerFailed) return ShowMessage(this, U8(txt::kManagerFailed));
-        if (!session) return ShowMessage(this, U8(txt::kServiceOpenFailed));
+        const auto session = OpenSessionOrTell(control_, this);
+        if (!session) return;
         TServiceState state;
         if (!session->QueryStatus(state)) return ShowMessage(this, U8(txt::kStatusFailed));
         switch (state) {
@@ -134,7 +121,7 @@ void TForm1::btConnectsClick() {
 }
 
 void TForm1::btLogClick() {
-    shell_.OpenDocument(exeDir_ + QStringLiteral("/../etc/log.txt"));   // result not checked
+    shell_.OpenDocument(EtcFolder() + QStringLiteral("log.txt"));   // result not checked
 }
 
 void TForm1::help1Click() {

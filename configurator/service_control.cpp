@@ -1,6 +1,8 @@
 #include "configurator/service_control.h"
 
+#include "configurator/message_box.h"
 #include "configurator/texts.h"
+#include "configurator/widget_util.h"
 
 namespace tessor::conf {
 namespace {
@@ -37,6 +39,17 @@ std::unique_ptr<TServiceSession> TPlatformServiceControl::Open(TOpenResult& resu
     }
     result = TOpenResult::Opened;
     return std::make_unique<TPlatformSession>(std::move(manager), std::move(service));
+}
+
+std::unique_ptr<TServiceSession> OpenSessionOrTell(TServiceControl& control, QWidget* parent) {
+    TOpenResult opened;
+    auto session = control.Open(opened);
+    if (opened == TOpenResult::ManagerFailed) {
+        ShowMessage(parent, U8(txt::kManagerFailed));
+    } else if (!session) {
+        ShowMessage(parent, U8(txt::kServiceOpenFailed));
+    }
+    return session;
 }
 
 }  // namespace tessor::conf

@@ -8,6 +8,8 @@
 
 #include "platform/service_manager.h"
 
+class QWidget;
+
 namespace tessor::conf {
 
 using platform::TServiceState;
@@ -37,6 +39,10 @@ class TPlatformServiceControl final : public TServiceControl {
 public:
     std::unique_ptr<TServiceSession> Open(TOpenResult& result) override;
 };
+
+// Opens a session for one step of a window; when that fails, tells the user
+// which step failed (a message box over parent) and returns null.
+std::unique_ptr<TServiceSession> OpenSessionOrTell(TServiceControl& control, QWidget* parent);
 
 // Control codes understood by the service.
 inline constexpr uint32_t kCodeReload = 135;

@@ -38,7 +38,7 @@ TfTessorFTPCustomizeUser::TfTessorFTPCustomizeUser(QWidget* mainWindow, THintTra
     MakeFixedDialog(this);
     ApplyFormFont(this);
     setWindowTitle(U8(txt::kEditorCaption));
-    FixClientSize(this, 327, 175);
+    setFixedSize(327, 175);
 
     MakeLabel(this, "Label1", txt::kLoginLabel, 5, 3);
     edLogin = MakeEdit(this, "edLogin", 5, 19, 316, 19);

@@ -1,5 +1,6 @@
 #include "configurator/widget_util.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -29,10 +30,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-void FixClientSize(QWidget* window, int w, int h) {
-    window->setFixedSize(w, h);
-}
-
 void ApplyFormFont(QWidget* window) {
     QFont font = window->font();
     font.setPixelSize(11);
@@ -44,11 +41,12 @@ void MakeFixedDialog(QWidget* window) {
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
-}  // namespace tessor::conf
+void CentreOnParent(QWidget* dialog) {
+    if (const QWidget* parent = dialog->parentWidget()) {
+        dialog->move(parent->geometry().center() - dialog->rect().center());
+    }
+}
 
-#include <QEvent>
-
-namespace tessor::conf {
 namespace {
 
 class TClickSink final : public QObject {

@@ -32,24 +32,32 @@ struct TXFree {
 constexpr long kMaxWindows = 65536;       // bound on any window list read
 constexpr long kMaxTitleLongs = 16384;    // bound on a title read, in 32-bit units
 
-std::optional<std::string> ReadUtf8Property(Display* d, Window w, Atom property, Atom type) {
+// A property's items, kept only when it has the expected type and format.
+struct TProperty {
+    std::unique_ptr<unsigned char, TXFree> Data;
+    unsigned long Count = 0;
+};
+
+TProperty ReadProperty(Display* d, Window w, Atom property, Atom type, int format, long maxLongs) {
     Atom actualType = None;
-    int format = 0;
+    int actualFormat = 0;
     unsigned long count = 0, after = 0;
     unsigned char* raw = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, kMaxTitleLongs, False, type, &actualType, &format,
+    if (XGetWindowProperty(d, w, property, 0, maxLongs, False, type, &actualType, &actualFormat,
                            &count, &after, &raw) != Success) {
-        return std::nullopt;
+        return {};
     }
-    std::unique_ptr<unsigned char, TXFree> data(raw);
-    if (!data || actualType != type || format != 8) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(data.get()), count);
+    TProperty read{std::unique_ptr<unsigned char, TXFree>(raw), count};
+    if (!read.Data || actualType != type || actualFormat != format) return {};
+    return read;
 }
 
 std::optional<std::string> Title(Display* d, Window w) {
     const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    if (auto name = ReadUtf8Property(d, w, netName, utf8)) return name;
+    if (const TProperty name = ReadProperty(d, w, netName, utf8, 8, kMaxTitleLongs); name.Data) {
+        return std::string(reinterpret_cast<const char*>(name.Data.get()), name.Count);
+    }
     char* raw = nullptr;
     if (!XFetchName(d, w, &raw) || !raw) return std::nullopt;
     std::unique_ptr<char, TXFree> name(raw);
@@ -60,18 +68,9 @@ std::vector<Window> ClientList(Display* d, Window root) {
     const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", True);
     std::vector<Window> windows;
     if (list == None) return windows;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(d, root, list, 0, kMaxWindows, False, XA_WINDOW, &actualType, &format,
-                           &count, &after, &raw) != Success) {
-        return windows;
-    }
-    std::unique_ptr<unsigned char, TXFree> data(raw);
-    if (data && actualType == XA_WINDOW && format == 32) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data.get());   // format 32 = longs
-        windows.assign(ids, ids + count);
+    if (const TProperty ids = ReadProperty(d, root, list, XA_WINDOW, 32, kMaxWindows); ids.Data) {
+        const auto* first = reinterpret_cast<const unsigned long*>(ids.Data.get());   // format 32 = longs
+        windows.assign(first, first + ids.Count);
     }
     return windows;
 }
