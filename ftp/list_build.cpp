@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ftp/command.h"
+#include "ftp/features.h"
 #include "ftp/list_output.h"
 #include "ftp/reply_texts.h"
 #include "ftp/server.h"
@@ -40,11 +41,6 @@ TListParams SplitListParams(const std::string& params, TFTPDirFormat format) {
     return out;
 }
 
-bool UnixSwitchesAllowed(const TFTPServer& server, const TFTPServerContext& session) {
-    if (server.DirFormat == TFTPDirFormat::ftpdfEPLF || server.DirFormat == TFTPDirFormat::ftpdfCustom) return false;
-    return !MsDosOutput(server, session);
-}
-
 std::string ListingSwitches(const std::string& switchText, bool unixAllowed) {
     std::string out;
     auto has = [&](char c) { return switchText.find(c) != std::string::npos; };
@@ -68,7 +64,7 @@ void BuildListing(TFTPServerContext& session, std::string path, std::vector<std:
 
     TFTPListOutput listing;
     listing.LineStyle = InitialLineStyle(server, session);
-    listing.LsSwitches = ListingSwitches(switchText, UnixSwitchesAllowed(server, session));
+    listing.LsSwitches = ListingSwitches(switchText, UnixSwitchesAllowed(server, session.MSDOSDirStyle));
     listing.WithTotalLine = true;
     // The hook always receives a folder path.
     if (path.empty() || path.back() != '/') path += '/';

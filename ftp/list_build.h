@@ -20,10 +20,6 @@ struct TListParams {
 // under the EPLF format every "R" is dropped from it.
 TListParams SplitListParams(const std::string& params, TFTPDirFormat format);
 
-// Whether "a" and "T" may reach the listing (never under EPLF, custom or
-// MS-DOS output).
-bool UnixSwitchesAllowed(const TFTPServer& server, const TFTPServerContext& session);
-
 // The listing's switch letters from a switch text: "l", then "a" and "T" when allowed.
 std::string ListingSwitches(const std::string& switchText, bool unixAllowed);
 

@@ -44,22 +44,23 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     throw TFTPError(std::generic_category().message(err != 0 ? err : EINVAL));
 }
 
-// Milliseconds since 1970-01-01 00:00 of a value, split into whole seconds
-// (rounded towards minus infinity) and milliseconds.
-void SplitUnix(TDateTime value, time_t& seconds, int& ms) {
-    const TDateParts p = DecodeDateTime(value);
-    const int64_t days = DaysFromCivil(p.Year, p.Month, p.Day);
-    seconds = static_cast<time_t>(days * 86400 + p.Hour * 3600 + p.Minute * 60 + p.Second);
-    ms = p.Millisecond;
+// Whole seconds since 1970-01-01 00:00 of the parts' date and time (the
+// milliseconds left out).
+time_t UnixSeconds(const TDateParts& p) {
+    return static_cast<time_t>(DaysFromCivil(p.Year, p.Month, p.Day) * 86400 + p.Hour * 3600 + p.Minute * 60 +
+                               p.Second);
 }
 
-// Seconds east of UTC of local time at the moment t.
-long OffsetAt(time_t t) {
+// Local time at the moment t.
+std::tm LocalTm(time_t t) {
     std::tm tm{};
     errno = 0;
     if (localtime_r(&t, &tm) == nullptr) ThrowSystemError(errno);
-    return tm.tm_gmtoff;
+    return tm;
 }
+
+// Seconds east of UTC of local time at the moment t.
+long OffsetAt(time_t t) { return LocalTm(t).tm_gmtoff; }
 
 TDateTime FromUnix(time_t seconds, int ms) {
     return kUnixEpochDate + (static_cast<double>(seconds) * 1000.0 + ms) / kMsPerDay;
@@ -119,8 +120,7 @@ TDateTime LocalToUtc(TDateTime local) {
     // in force at that moment. Near a change of offset the first guess lands
     // on the wrong side of it; the offset found there decides. (localtime_r
     // is used rather than mktime, which re-reads the zone on every call.)
-    const time_t wall = static_cast<time_t>(DaysFromCivil(p.Year, p.Month, p.Day) * 86400 + p.Hour * 3600 +
-                                            p.Minute * 60 + p.Second);
+    const time_t wall = UnixSeconds(p);
     const long first = OffsetAt(wall);
     time_t t = wall - first;
     const long second = OffsetAt(t);
@@ -129,20 +129,12 @@ TDateTime LocalToUtc(TDateTime local) {
 }
 
 TDateTime UtcToLocal(TDateTime utc) {
-    time_t seconds = 0;
-    int ms = 0;
-    SplitUnix(utc, seconds, ms);
-    std::tm tm{};
-    errno = 0;
-    if (localtime_r(&seconds, &tm) == nullptr) ThrowSystemError(errno);
-    return FromBrokenDown(tm, ms);
+    const TDateParts p = DecodeDateTime(utc);
+    return FromBrokenDown(LocalTm(UnixSeconds(p)), p.Millisecond);
 }
 
 TCivilDate TodayLocal() {
-    const time_t now = std::time(nullptr);
-    std::tm tm{};
-    errno = 0;
-    if (localtime_r(&now, &tm) == nullptr) ThrowSystemError(errno);
+    const std::tm tm = LocalTm(std::time(nullptr));
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ftp/list_render.h"
+#include "ftp/text_format.h"
 
 namespace tessor::ftp::listing {
 namespace {
@@ -47,10 +48,7 @@ size_t TNoCaseHash::operator()(std::string_view s) const noexcept {
 }
 
 bool TNoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
+    return SameText(a, b);
 }
 
 bool AddNameToTree(TDirEntry& node, std::string_view path, const TFTPListOutputItem& entry) {
